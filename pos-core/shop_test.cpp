@@ -1,0 +1,140 @@
+#include "shop.h"
+
+#include <set>
+
+#include <gtest/gtest.h>
+
+namespace zpos {
+namespace {
+
+Shop schema_shop() {
+    auto db = db::Connection::open_memory();
+    EXPECT_TRUE(db);
+    EXPECT_TRUE(set_connection_options(*db));
+    EXPECT_TRUE(create_schema(*db));
+    return Shop{std::move(*db), std::nullopt};
+}
+
+std::set<std::string> names_of(Shop& shop, const char* type) {
+    std::set<std::string> out;
+    auto st = shop.db.prepare("SELECT name FROM sqlite_master WHERE type=?1 AND name NOT LIKE 'sqlite_%'");
+    st->bind(1, type);
+    while (st->step().value()) out.insert(st->text(0).value());
+    return out;
+}
+
+TEST(Schema, HasTheTablesIndexesAndTriggers) {
+    Shop shop = schema_shop();
+    EXPECT_EQ(names_of(shop, "table"),
+              (std::set<std::string>{"meta", "outlets", "users", "items", "variants", "units", "batches",
+                                     "price_lists", "price_list_items", "stock_moves", "customers",
+                                     "customer_txns", "suppliers", "supplier_txns", "sessions", "cash_moves",
+                                     "held_bills", "bills", "bill_lines", "payments", "store_credits",
+                                     "purchases", "purchase_lines", "transfers", "postings", "audit_log"}));
+    EXPECT_EQ(names_of(shop, "index"),
+              (std::set<std::string>{"items_name", "items_barcode", "variants_barcode", "stock_moves_item",
+                                     "customers_phone", "bills_date", "bill_lines_bill", "bill_lines_original",
+                                     "payments_bill", "store_credits_bill", "customer_txns_customer",
+                                     "customer_txns_session", "supplier_txns_supplier", "supplier_txns_session",
+                                     "bills_session", "bills_original", "cash_moves_session",
+                                     "purchase_lines_purchase", "purchases_date", "sessions_counter"}));
+    EXPECT_EQ(names_of(shop, "trigger"), (std::set<std::string>{"audit_no_update", "audit_no_delete"}));
+}
+
+TEST(Schema, ColumnsOfATableInOrder) {
+    Shop shop = schema_shop();
+    std::vector<std::string> cols;
+    auto st = shop.db.prepare("SELECT name FROM pragma_table_info('sessions') ORDER BY cid");
+    while (st->step().value()) cols.push_back(st->text(0).value());
+    EXPECT_EQ(cols, (std::vector<std::string>{"id", "outlet_id", "counter", "date", "opened_at", "opened_by",
+                                              "opening_cash", "status", "closed_at", "closed_by",
+                                              "expected_cash", "counted_cash", "denominations", "note"}));
+}
+
+TEST(Schema, AuditLogIsAppendOnly) {
+    Shop shop = schema_shop();
+    ASSERT_TRUE(write_audit(shop, "create", "shop", std::nullopt, "Corner Store"));
+    for (const char* sql : {"UPDATE audit_log SET detail='x'", "DELETE FROM audit_log"}) {
+        auto r = shop.db.exec(sql);
+        ASSERT_FALSE(r) << sql;
+        EXPECT_EQ(r.error().text(), "database error: the audit log cannot be changed");
+    }
+    auto st = shop.db.prepare("SELECT user,action,entity,entity_id,detail FROM audit_log");
+    ASSERT_TRUE(st->step().value());
+    EXPECT_EQ(st->text(0).value(), "system");
+    EXPECT_EQ(st->text(4).value(), "Corner Store");
+    EXPECT_TRUE(st->is_null(3));
+}
+
+TEST(Schema, OutletCodesCollideAcrossCaseCustomerCodesDoNot) {
+    Shop shop = schema_shop();
+    ASSERT_TRUE(shop.db.exec("INSERT INTO outlets(code,name,bill_prefix,return_prefix) VALUES('M','Main','A','B')"));
+    auto dup = shop.db.exec("INSERT INTO outlets(code,name,bill_prefix,return_prefix) VALUES('m','Other','C','D')");
+    ASSERT_FALSE(dup);
+    EXPECT_EQ(map_constraint_error(dup.error(), "an outlet with that code already exists").text(),
+              "an outlet with that code already exists");
+    ASSERT_TRUE(shop.db.exec("INSERT INTO customers(code,name) VALUES('c1','A')"));
+    EXPECT_TRUE(shop.db.exec("INSERT INTO customers(code,name) VALUES('C1','B')"));
+}
+
+TEST(Schema, ForeignKeysAreEnforced) {
+    Shop shop = schema_shop();
+    auto r = shop.db.exec("INSERT INTO cash_moves(session_id,kind,amount,reason,date,user) VALUES(5,'pay_in',1,'x','2024-01-01','a')");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), "database error: FOREIGN KEY constraint failed");
+}
+
+TEST(Errors, DisplayTextsAndConstraintMapping) {
+    EXPECT_EQ(PosError::not_found("user 7").text(), "not found: user 7");
+    EXPECT_EQ(PosError::message("amount must be more than zero").text(), "amount must be more than zero");
+    EXPECT_EQ(PosError::db("disk I/O error", 10).text(), "database error: disk I/O error");
+    // Only constraint failures are turned into the operation's message.
+    EXPECT_EQ(map_constraint_error(PosError::db("database is locked", 5), "x").text(),
+              "database error: database is locked");
+    EXPECT_EQ(map_constraint_error(PosError::message("m"), "x").text(), "m");
+    EXPECT_EQ(wrong_pin_error().text(), "wrong name or PIN");
+}
+
+TEST(CheckDate, AcceptsRealDates) {
+    for (const char* d : {"2024-02-29", "2000-02-29", "2023-12-31", "2000-01-01"}) EXPECT_TRUE(check_date(d)) << d;
+}
+
+TEST(CheckDate, RejectsWhatIsNotADate) {
+    const struct { const char* text; const char* error; } cases[] = {
+        {"2024-2-29", "'2024-2-29' is not a date (use YYYY-MM-DD)"},
+        {"2024/02/29", "'2024/02/29' is not a date (use YYYY-MM-DD)"},
+        {" 2024-02-29", "' 2024-02-29' is not a date (use YYYY-MM-DD)"},
+        {"2024-02-29 ", "'2024-02-29 ' is not a date (use YYYY-MM-DD)"},
+        {"2024-0a-29", "'2024-0a-29' is not a date (use YYYY-MM-DD)"},
+        {"", "'' is not a date (use YYYY-MM-DD)"},
+        {"2023-02-29", "'2023-02-29' is not a valid date"},
+        {"2100-02-29", "'2100-02-29' is not a valid date"},
+        {"1999-12-31", "'1999-12-31' is not a valid date"},
+        {"2024-13-01", "'2024-13-01' is not a valid date"},
+        {"2024-00-10", "'2024-00-10' is not a valid date"},
+        {"2024-04-31", "'2024-04-31' is not a valid date"},
+        {"2024-01-00", "'2024-01-00' is not a valid date"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(check_date(c.text).error().text(), c.error) << c.text;
+}
+
+TEST(Helpers, CounterNameAndUserName) {
+    const struct { const char* in; const char* out; } cases[] = {
+        {"", "1"}, {"   ", "1"}, {" 2 ", "2"}, {"\u00A0Front\u3000", "Front"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(counter_name(c.in), c.out) << c.in;
+    Shop shop = schema_shop();
+    EXPECT_EQ(current_user_name(shop), "system");
+    shop.user = User{3, "Asha", Role::Manager, 0, std::nullopt, true};
+    EXPECT_EQ(current_user_name(shop), "Asha");
+}
+
+TEST(Helpers, ShopTodayIsADate) {
+    Shop shop = schema_shop();
+    auto today = shop_today(shop);
+    ASSERT_TRUE(today);
+    EXPECT_TRUE(check_date(*today));
+}
+
+}  // namespace
+}  // namespace zpos
