@@ -1,0 +1,95 @@
+// Modal dialogs. They stack: the newest is on top, Escape closes only it.
+import { escapeHtml } from './format.js';
+import { pageState } from './state.js';
+
+const stack = [];
+
+export function dialogOpen() {
+  return stack.length > 0;
+}
+
+// Closes the topmost dialog with no value; false when none is open.
+export function closeTopDialog() {
+  const top = stack[stack.length - 1];
+  if (!top) return false;
+  top.close(undefined);
+  return true;
+}
+
+const FOCUSABLE = 'input:not([type=hidden]):not([disabled]), select:not([disabled]), textarea:not([disabled]), button.pri:not([disabled])';
+
+// Opens a dialog holding `html`; `setup(box, close)` wires it. The promise
+// settles with the value the dialog is closed with (undefined for none).
+export function openDialog(html, setup, wide = false) {
+  return new Promise((resolve) => {
+    const veil = document.createElement('div');
+    veil.className = 'veil';
+    const box = document.createElement('div');
+    box.className = wide ? 'dlg wide' : 'dlg';
+    box.innerHTML = html;
+    veil.appendChild(box);
+    document.body.appendChild(veil);
+
+    const entry = {
+      closed: false,
+      close(value) {
+        if (entry.closed) return;
+        entry.closed = true;
+        veil.remove();
+        const at = stack.indexOf(entry);
+        if (at >= 0) stack.splice(at, 1);
+        resolve(value);
+        if (stack.length === 0 && pageState.screen === 'bill') document.getElementById('scan')?.focus();
+      },
+    };
+    stack.push(entry);
+    const close = (value) => entry.close(value);
+    box.querySelectorAll('[data-close]').forEach((el) => el.addEventListener('click', () => close(undefined)));
+    if (setup) setup(box, close);
+
+    const target = box.querySelector('[autofocus]') ?? box.querySelector(FOCUSABLE);
+    if (target) {
+      target.focus();
+      if (target.hasAttribute('data-select')) target.select();
+    }
+  });
+}
+
+// One text field; gives its text on OK or Enter, undefined otherwise.
+export function promptDialog(title, label, value = '', note = '') {
+  const html = `<h2>${escapeHtml(title)}</h2>
+    <label class="field"><span>${escapeHtml(label)}</span>
+      <input type="text" id="prompt-value" autofocus data-select value="${escapeHtml(value)}"></label>
+    ${note ? `<p class="muted">${escapeHtml(note)}</p>` : ''}
+    <div class="foot"><button type="button" data-close>Cancel <kbd>Esc</kbd></button>
+      <button type="button" class="pri" data-ok>OK <kbd>Enter</kbd></button></div>`;
+  return openDialog(html, (box, close) => {
+    const input = box.querySelector('#prompt-value');
+    box.querySelector('[data-ok]').addEventListener('click', () => close(input.value));
+    input.addEventListener('keydown', (e) => {
+      if (e.key === 'Enter') {
+        e.preventDefault();
+        close(input.value);
+      }
+    });
+  });
+}
+
+// Gives true only for Yes.
+export async function confirmDialog(text) {
+  const html = `<h2>Please confirm</h2><p>${escapeHtml(text)}</p>
+    <div class="foot"><button type="button" data-close>No <kbd>Esc</kbd></button>
+      <button type="button" class="pri" data-yes autofocus>Yes</button></div>`;
+  const answer = await openDialog(html, (box, close) => {
+    box.querySelector('[data-yes]').addEventListener('click', () => close(true));
+  });
+  return answer === true;
+}
+
+// A message with one OK button; settles when it closes.
+export async function messageDialog(title, text, bad = false) {
+  const html = `<h2>${escapeHtml(title)}</h2>
+    <div class="${bad ? 'msg bad' : 'msg'} keep">${escapeHtml(text)}</div>
+    <div class="foot"><button type="button" class="pri" data-close autofocus>OK</button></div>`;
+  await openDialog(html);
+}

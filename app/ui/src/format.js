@@ -1,0 +1,110 @@
+// Display formats. The program sends money in paise, quantities in
+// thousandths and rates in basis points, all integers; the page turns them
+// into text and back with integer arithmetic only, so no amount is ever
+// rounded by a binary fraction on its way to the screen or back.
+import { pageState } from './state.js';
+
+// An integer from an answer as a BigInt; anything that is not an integer
+// reads as 0 so one odd value cannot stop a whole screen from drawing.
+function toBig(value) {
+  if (typeof value === 'bigint') return value;
+  if (typeof value === 'number') return Number.isInteger(value) ? BigInt(value) : 0n;
+  if (typeof value === 'string' && /^-?\d+$/.test(value)) return BigInt(value);
+  return 0n;
+}
+
+// A BigInt as a JSON-safe number, or null when it would lose digits.
+function toSafeNumber(big) {
+  if (big > BigInt(Number.MAX_SAFE_INTEGER) || big < BigInt(Number.MIN_SAFE_INTEGER)) return null;
+  return Number(big);
+}
+
+function groupDigits(digits, grouping) {
+  if (grouping === 'indian' && digits.length > 3) {
+    let head = digits.slice(0, -3);
+    const groups = [digits.slice(-3)];
+    while (head.length > 2) {
+      groups.unshift(head.slice(-2));
+      head = head.slice(0, -2);
+    }
+    if (head) groups.unshift(head);
+    return groups.join(',');
+  }
+  return digits.replace(/\B(?=(\d{3})+$)/g, ',');
+}
+
+// Paise as "1,23,456.78" (or "123,456.78" under western grouping); no symbol.
+export function formatMoney(paise, grouping = pageState.profile?.grouping ?? 'indian') {
+  const value = toBig(paise);
+  const abs = value < 0n ? -value : value;
+  const units = groupDigits((abs / 100n).toString(), grouping);
+  const hundredths = (abs % 100n).toString().padStart(2, '0');
+  return `${value < 0n ? '-' : ''}${units}.${hundredths}`;
+}
+
+// Money text as paise, or null when the text is not an amount. Commas are
+// dropped wherever they stand, since people type them in either grouping.
+export function parseMoney(text) {
+  const clean = String(text ?? '').replace(/,/g, '').trim();
+  if (clean === '') return 0;
+  const m = /^(-?)(\d+)(?:\.(\d{0,2}))?$/.exec(clean);
+  if (!m) return null;
+  const paise = BigInt(m[2]) * 100n + BigInt((m[3] ?? '').padEnd(2, '0'));
+  return toSafeNumber(m[1] ? -paise : paise);
+}
+
+// An amount field read as money: text that is not an amount counts as 0.
+export function readMoney(text) {
+  return parseMoney(text) ?? 0;
+}
+
+// Quantity text as thousandths, or null when it is not a quantity.
+export function parseQty(text) {
+  const clean = String(text ?? '').trim();
+  const m = /^(\d*)(?:\.(\d{0,3}))?$/.exec(clean);
+  if (!m || clean === '' || clean === '.') return null;
+  return toSafeNumber(BigInt(m[1] || '0') * 1000n + BigInt((m[2] ?? '').padEnd(3, '0')));
+}
+
+// Thousandths as "2", "1.25" or "0.005".
+export function formatQty(thousandths) {
+  const value = toBig(thousandths);
+  const abs = value < 0n ? -value : value;
+  const frac = (abs % 1000n).toString().padStart(3, '0').replace(/0+$/, '');
+  return `${value < 0n ? '-' : ''}${abs / 1000n}${frac ? '.' + frac : ''}`;
+}
+
+// Basis points as "18%", "2.5%" or "0%".
+export function formatPercent(bp) {
+  const value = toBig(bp);
+  const abs = value < 0n ? -value : value;
+  const frac = (abs % 100n).toString().padStart(2, '0').replace(/0+$/, '');
+  return `${value < 0n ? '-' : ''}${abs / 100n}${frac ? '.' + frac : ''}%`;
+}
+
+// "YYYY-MM-DD", or a timestamp that begins with one, as DD-MM-YYYY.
+export function formatDate(text) {
+  if (text === null || text === undefined || text === '') return '';
+  const s = String(text);
+  const m = /^(\d{4})-(\d{2})-(\d{2})/.exec(s);
+  return m ? `${m[3]}-${m[2]}-${m[1]}` : s;
+}
+
+// The first day of the month of a "YYYY-MM-DD" date.
+export function monthStart(date) {
+  return String(date ?? '').slice(0, 8) + '01';
+}
+
+// The name of a two-digit GST state code; an unknown code shows itself.
+export function stateName(code, states = pageState.states) {
+  const row = (states ?? []).find((s) => s[0] === code);
+  return row ? row[1] : String(code ?? '');
+}
+
+const ENTITIES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
+
+// Every text from data or from the user passes here before it enters the page.
+export function escapeHtml(value) {
+  if (value === null || value === undefined) return '';
+  return String(value).replace(/[&<>"']/g, (c) => ENTITIES[c]);
+}

@@ -1,0 +1,29 @@
+// Start-up of the page: the style, the key listener, the last-resort error
+// display and the start screen.
+import './style.css';
+import { errorText } from './bridge.js';
+import { messageDialog } from './dialog.js';
+import { flash } from './flash.js';
+import { handleGlobalKey } from './keys.js';
+import { showStart } from './start.js';
+
+// Whatever no handler caught still reaches the user as the program's text,
+// never as a browser error.
+function showUncaught(e) {
+  const text = errorText(e);
+  if (document.getElementById('flash')) flash(text, 'bad');
+  else messageDialog('Something went wrong', text, true);
+}
+
+window.addEventListener('unhandledrejection', (e) => {
+  e.preventDefault();
+  showUncaught(e.reason);
+});
+window.addEventListener('error', (e) => {
+  e.preventDefault();
+  showUncaught(e.error ?? e.message);
+});
+// Capturing, so that Escape closing a dialog reaches nothing else.
+document.addEventListener('keydown', handleGlobalKey, true);
+
+showStart();
