@@ -1,0 +1,317 @@
+// Drives the shipped page in Chromium against the loopback test server:
+// start screen, creating a shop, login, navigation by role and locking.
+//
+// Environment: ZPOS_TEST_SERVER (the server program), ZPOS_ARTIFACTS (where
+// screenshots go).
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import net from 'node:net';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+
+const SERVER = process.env.ZPOS_TEST_SERVER;
+const ARTIFACTS = process.env.ZPOS_ARTIFACTS ?? path.resolve('../../build/test-artifacts');
+
+// The page talks to the program through the web view's message handler;
+// here the handler posts each message to the server, which answers as the
+// program would: {ok: answer} or {err: text}.
+function bridgeDouble() {
+  window.webkit = {
+    messageHandlers: {
+      zpos: {
+        postMessage: (message) =>
+          fetch('/bridge', {
+            method: 'POST',
+            headers: { 'content-type': 'application/json' },
+            body: JSON.stringify(message),
+          }).then((r) => r.json()),
+      },
+    },
+  };
+}
+
+let server;
+let base;
+let browser;
+let page;
+let work;
+const pageErrors = [];
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const probe = net.createServer();
+    probe.once('error', reject);
+    probe.listen(0, '127.0.0.1', () => {
+      const { port } = probe.address();
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
+function startServer(port, env) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(SERVER, ['--port', String(port)], { env, stdio: ['ignore', 'pipe', 'inherit'] });
+    let seen = '';
+    const onData = (chunk) => {
+      seen += chunk;
+      const m = /listening on (http:\/\/127\.0\.0\.1:\d+\/)/.exec(seen);
+      if (m) {
+        child.stdout.off('data', onData);
+        child.stdout.resume();
+        resolve({ child, url: m[1] });
+      }
+    };
+    child.stdout.setEncoding('utf8');
+    child.stdout.on('data', onData);
+    child.once('error', reject);
+    child.once('exit', (code) => reject(new Error(`test server ended with ${code}: ${seen}`)));
+  });
+}
+
+async function post(route, body) {
+  const r = await fetch(new URL(route, base), {
+    method: 'POST',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify(body),
+  });
+  const answer = await r.text();
+  assert.equal(r.status, 200, `${route}: ${answer}`);
+  return answer === '' ? null : JSON.parse(answer);
+}
+
+// The answer the next dialog, opener or print call of this command gets.
+function queueAnswer(cmd, reply) {
+  return post('/test/answers', { cmd, ...reply });
+}
+
+async function calls(cmd) {
+  const r = await fetch(new URL('/test/calls', base));
+  const all = await r.json();
+  return all.filter((c) => c.cmd === cmd);
+}
+
+// A shop command straight through the bridge, as the page would send it.
+async function pos(cmd, a = {}) {
+  const reply = await post('/bridge', { cmd: 'pos', args: { cmd, a } });
+  assert.ok(!('err' in reply), `${cmd}: ${reply.err}`);
+  return reply.ok;
+}
+
+const text = (selector) => page.locator(selector).innerText();
+
+async function pressPad(digits) {
+  for (const d of digits) await page.click(`.pinpad button[data-key="${d}"]`);
+}
+
+async function navLabels() {
+  return page.locator('#nav button > span:first-child').allInnerTexts();
+}
+
+before(async () => {
+  assert.ok(SERVER, 'ZPOS_TEST_SERVER names the test server');
+  mkdirSync(ARTIFACTS, { recursive: true });
+  work = mkdtempSync(path.join(tmpdir(), 'zpos-ui-'));
+  const env = { ...process.env, XDG_DATA_HOME: path.join(work, 'data'), HOME: work, TZ: 'Asia/Kolkata' };
+  const started = await startServer(await freePort(), env);
+  server = started.child;
+  base = started.url;
+  browser = await chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--no-first-run', '--disable-sync'],
+  });
+  const context = await browser.newContext({ viewport: { width: 1366, height: 840 } });
+  await context.addInitScript(bridgeDouble);
+  page = await context.newPage();
+  page.setDefaultTimeout(10000);
+  page.on('pageerror', (e) => pageErrors.push(e.message));
+});
+
+after(async () => {
+  await browser?.close();
+  if (server && server.exitCode === null) {
+    server.removeAllListeners('exit');
+    server.kill('SIGTERM');
+  }
+  if (work) rmSync(work, { recursive: true, force: true });
+});
+
+test('start screen, create a shop, log in, navigate by role and lock', async (t) => {
+  const shopPath = path.join(work, 'Test Kirana.zpos');
+
+  await t.test('the start screen shows the brand and no recent shops', async () => {
+    await page.goto(base);
+    await page.waitForSelector('#recent p');
+    assert.equal(await page.title(), 'ZAVRELO POS');
+    assert.equal(await text('.banner .brand'), 'ZAVRELO POS');
+    assert.equal(await text('.banner .brand b'), 'POS');
+    assert.equal(await text('#recent'), 'No recent shops on this computer.');
+    assert.equal(await page.locator('body > *:not(script)').count(), 2);
+    await page.screenshot({ path: path.join(ARTIFACTS, 'ui-start.png') });
+  });
+
+  await t.test('the create dialog checks the name and follows the GSTIN', async () => {
+    await page.click('text=Create my shop…');
+    await page.waitForSelector('.dlg h2:has-text("Create your shop")');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'ns-name');
+    assert.equal(await page.inputValue('#ns-country'), 'IN');
+    assert.equal(await page.inputValue('#ns-outlet'), 'Main shop');
+    assert.equal(await page.inputValue('#ns-owner'), 'Owner');
+
+    await page.fill('#ns-name', '   ');
+    await page.click('#ns-save');
+    assert.equal(await text('#flash'), 'Shop name is required');
+    assert.equal(await page.getAttribute('#flash', 'class'), 'msg bad');
+    assert.equal(await page.locator('.veil').count(), 1);
+    assert.equal((await calls('plugin:dialog|save')).length, 0);
+
+    await page.fill('#ns-tax', '2');
+    assert.equal(await page.inputValue('#ns-state'), '');
+    await page.fill('#ns-tax', ' 29ABCDE1234F1Z5');
+    assert.equal(await page.inputValue('#ns-state'), '29');
+  });
+
+  await t.test('a refused creation is shown over the still open dialog', async () => {
+    await page.fill('#ns-name', '  Test Kirana ');
+    await page.fill('#ns-pin', '12');
+    await queueAnswer('plugin:dialog|save', { ok: path.join(work, 'refused.zpos') });
+    await page.click('#ns-save');
+    await page.waitForSelector('.dlg h2:has-text("Could not create the shop")');
+    assert.equal(await page.locator('.veil').count(), 2);
+    assert.notEqual((await text('.veil:last-child .msg.bad')).trim(), '');
+    const [asked] = await calls('plugin:dialog|save');
+    assert.deepEqual(asked.args, {
+      options: { defaultPath: 'Test Kirana.zpos', filters: [{ name: 'ZAVRELO POS shop', extensions: ['zpos'] }] },
+    });
+    // Escape closes only the top dialog.
+    await page.keyboard.press('Escape');
+    assert.equal(await page.locator('.veil').count(), 1);
+    assert.equal(await page.inputValue('#ns-name'), '  Test Kirana ');
+  });
+
+  await t.test('a good creation goes to the login screen', async () => {
+    await page.fill('#ns-pin', '1234');
+    await queueAnswer('plugin:dialog|save', { ok: shopPath });
+    await page.click('#ns-save');
+    await page.waitForSelector('.pinpad');
+    assert.equal(await page.locator('.veil').count(), 0);
+    const created = (await calls('shop_create')).at(-1);
+    assert.equal(created.args.path, shopPath);
+    assert.equal(created.args.shop.tax_id, '29ABCDE1234F1Z5');
+    assert.equal(created.args.shop.state_code, '29');
+    assert.equal(created.args.shop.owner_pin, '1234');
+    assert.equal(await text('.banner .brand'), 'Test Kirana');
+    assert.deepEqual(await page.locator('#login-name option').allInnerTexts(), ['Owner']);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'login-pin');
+  });
+
+  await t.test('the PIN pad has twelve keys of the set size', async () => {
+    assert.deepEqual(await page.locator('.pinpad button').allInnerTexts(), ['1', '2', '3', '4', '5', '6', '7', '8', '9', '⌫', '0', 'OK']);
+    const style = await page.locator('.pinpad button[data-key="5"]').evaluate((b) => {
+      const s = getComputedStyle(b);
+      return [s.width, s.height, s.fontSize];
+    });
+    assert.deepEqual(style, ['72px', '56px', '20px']);
+    assert.match(await page.getAttribute('.pinpad button[data-key="OK"]', 'class'), /\bpri\b/);
+    assert.equal(await page.getAttribute('#login-pin', 'type'), 'password');
+    assert.equal(await page.getAttribute('#login-pin', 'inputmode'), 'numeric');
+    await page.screenshot({ path: path.join(ARTIFACTS, 'ui-login.png') });
+  });
+
+  await t.test('a wrong PIN is refused, cleared and focused again', async () => {
+    await pressPad('99');
+    assert.equal(await page.inputValue('#login-pin'), '99');
+    await pressPad(['⌫']);
+    assert.equal(await page.inputValue('#login-pin'), '9');
+    await pressPad(['9', '9', '9', 'OK']);
+    await page.waitForSelector('#flash:not([hidden])');
+    assert.equal(await text('#flash'), 'wrong name or PIN');
+    assert.equal(await page.getAttribute('#flash', 'class'), 'msg bad');
+    assert.equal(await page.inputValue('#login-pin'), '');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'login-pin');
+  });
+
+  await t.test('the owner logs in at a blank counter and sees every screen', async () => {
+    await page.fill('#login-counter', '   ');
+    await pressPad('1234');
+    await page.press('#login-pin', 'Enter');
+    await page.waitForSelector('.shell');
+    const [remembered] = (await calls('set_counter')).slice(-1);
+    assert.deepEqual(remembered.args, { outletId: 1, counter: '1' });
+    assert.deepEqual(await navLabels(), [
+      'Billing',
+      'Bills & returns',
+      'Items',
+      'Purchases',
+      'Customers & dues',
+      'Stock',
+      'Day open / close',
+      'Reports & GST',
+      'ZAVRELO Books',
+      'Settings',
+    ]);
+    assert.equal(await text('#nav button.on > span:first-child'), 'Billing');
+    assert.equal(await text('#screen h1'), 'Billing');
+    assert.equal(await page.locator('#nav').evaluate((n) => getComputedStyle(n).width), '178px');
+    assert.match(await text('#topbar'), /Main shop · counter 1/);
+    assert.match(await text('#topbar'), /Day not open/);
+    assert.match(await text('#topbar'), /Owner \(owner\)/);
+
+    await page.keyboard.press('Control+4');
+    assert.equal(await text('#screen h1'), 'Purchases');
+    assert.equal(await text('#nav button.on > span:first-child'), 'Purchases');
+    await page.keyboard.press('Control+0');
+    assert.equal(await text('#screen h1'), 'Settings');
+    await page.click('#nav button[data-key="day"]');
+    assert.equal(await text('#screen h1'), 'Day open / close');
+    await page.keyboard.press('Control+1');
+    assert.equal(await text('#screen h1'), 'Billing');
+  });
+
+  await t.test('locking logs out and keeps the shop, outlet and counter', async () => {
+    await page.keyboard.press('Control+l');
+    await page.waitForSelector('.pinpad');
+    assert.equal((await pos('whoami')).user, null);
+    assert.equal(await page.inputValue('#login-counter'), '1');
+    // Shortcuts do nothing while nobody is logged in.
+    await page.keyboard.press('Control+4');
+    assert.equal(await page.locator('.shell').count(), 0);
+  });
+
+  await t.test('a cashier sees only the screens of the role', async () => {
+    await pos('login', { name: 'Owner', pin: '1234' });
+    await pos('save_user', { id: 0, name: 'Tavi', role: 'cashier', pin: '7392', max_discount_bp: 500, outlet_id: null, active: true });
+    await pos('logout');
+    // The login list comes from opening the shop: close it and open it again
+    // from the recent list.
+    await page.click('#close-shop');
+    await page.waitForSelector('#recent .shopfile');
+    assert.equal(await text('#recent .shopfile .name'), 'Test Kirana.zpos');
+    assert.equal(await text('#recent .shopfile small'), shopPath);
+    await page.click('#recent .shopfile');
+    await page.waitForSelector('.pinpad');
+    assert.deepEqual(await page.locator('#login-name option').allInnerTexts(), ['Owner', 'Tavi']);
+
+    await page.selectOption('#login-name', 'Tavi');
+    await page.fill('#login-counter', ' 2 ');
+    await pressPad('7392');
+    await page.click('.pinpad button[data-key="OK"]');
+    await page.waitForSelector('.shell');
+    assert.deepEqual(await navLabels(), ['Billing', 'Bills & returns', 'Customers & dues', 'Day open / close', 'Settings']);
+    assert.match(await text('#topbar'), /Main shop · counter 2/);
+    assert.match(await text('#topbar'), /Tavi \(cashier\)/);
+    await page.keyboard.press('Control+4');
+    assert.equal(await text('#screen h1'), 'Billing');
+    await page.keyboard.press('Control+5');
+    assert.equal(await text('#screen h1'), 'Customers & dues');
+
+    await page.click('#lock');
+    await page.waitForSelector('.pinpad');
+    assert.equal((await pos('whoami')).user, null);
+    assert.equal(await page.inputValue('#login-counter'), '2');
+  });
+
+  assert.deepEqual(pageErrors, []);
+});
