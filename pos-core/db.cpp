@@ -80,6 +80,8 @@ Result<void> Stmt::run() {
     }
 }
 
+int Stmt::parameter_count() const { return sqlite3_bind_parameter_count(stmt_); }
+
 bool Stmt::is_null(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
 
 Result<std::int64_t> Stmt::int64(int column) const {

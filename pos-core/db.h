@@ -37,6 +37,8 @@ public:
     Stmt& bind(int index, const char* value) { return bind(index, std::string_view(value)); }
     Stmt& bind(int index, std::optional<std::int64_t> value);
     Stmt& bind_null(int index);
+    // How many parameters (?1, ?2 ...) the statement takes.
+    int parameter_count() const;
 
     // Advances to the next row: true when a row is there, false when done.
     Result<bool> step();
