@@ -64,8 +64,10 @@ TEST(EmbeddedAssets, PageRefersToTheEmbeddedScriptAndStyleSheet) {
     EXPECT_NE(page.find("<link rel=\"stylesheet\" href=\"/" + std::string(style->path) + "\""), std::string::npos) << page;
     EXPECT_NE(page.find("<div id=\"app\"></div>"), std::string::npos);
     EXPECT_NE(page.find("<div id=\"print\"></div>"), std::string::npos);
-    // Nothing inline: the policy pins the one script by its digest.
-    EXPECT_EQ(page.find("<script>"), std::string::npos);
+    // One script and nothing inline: the policy pins that script by its digest.
+    std::size_t scripts = 0;
+    for (auto at = page.find("<script"); at != std::string::npos; at = page.find("<script", at + 1)) ++scripts;
+    EXPECT_EQ(scripts, 1u);
     EXPECT_EQ(page.find("modulepreload"), std::string::npos);
 }
 

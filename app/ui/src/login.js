@@ -24,7 +24,7 @@ export function showLogin() {
     <section class="card login-card">
       <div class="form">
         <label for="login-name">Name</label>
-        <select id="login-name">${users.map((u) => `<option>${escapeHtml(u)}</option>`).join('')}</select>
+        <select id="login-name">${users.map((u) => `<option value="${escapeHtml(u)}">${escapeHtml(u)}</option>`).join('')}</select>
         <label for="login-pin">PIN</label>
         <input type="password" id="login-pin" inputmode="numeric" autocomplete="off">
         <label for="login-outlet">Outlet</label>
