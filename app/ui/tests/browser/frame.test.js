@@ -7,7 +7,6 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
-import net from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
@@ -40,20 +39,10 @@ let page;
 let work;
 const pageErrors = [];
 
-function freePort() {
+// The server picks a free port itself and names it on its first line.
+function startServer(env) {
   return new Promise((resolve, reject) => {
-    const probe = net.createServer();
-    probe.once('error', reject);
-    probe.listen(0, '127.0.0.1', () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
-    });
-  });
-}
-
-function startServer(port, env) {
-  return new Promise((resolve, reject) => {
-    const child = spawn(SERVER, ['--port', String(port)], { env, stdio: ['ignore', 'pipe', 'inherit'] });
+    const child = spawn(SERVER, ['--port', '0'], { env, stdio: ['ignore', 'pipe', 'inherit'] });
     let seen = '';
     const onData = (chunk) => {
       seen += chunk;
@@ -115,7 +104,7 @@ before(async () => {
   mkdirSync(ARTIFACTS, { recursive: true });
   work = mkdtempSync(path.join(tmpdir(), 'zpos-ui-'));
   const env = { ...process.env, XDG_DATA_HOME: path.join(work, 'data'), HOME: work, TZ: 'Asia/Kolkata' };
-  const started = await startServer(await freePort(), env);
+  const started = await startServer(env);
   server = started.child;
   base = started.url;
   browser = await chromium.launch({
