@@ -1,0 +1,79 @@
+// Sub-commands that look after the shop itself: users, the audit log,
+// settings, outlets and backup.
+#include <span>
+
+#include "audit.h"
+#include "country.h"
+#include "dispatch.h"
+#include "outlets.h"
+#include "settings.h"
+#include "users.h"
+
+namespace zpos::cmd {
+
+namespace {
+
+template <typename T>
+Json reply_list(std::span<const T> rows) {
+    Json out = Json::array();
+    for (const auto& row : rows) out.push_back(rec::to_reply(row));
+    return out;
+}
+
+Reply save_user_command(Call& c) {
+    // The role is turned into a role before anything else is read, so a bad
+    // role is the answer whatever else is wrong.
+    auto role = parse_role(c.text("role"));
+    if (!role) return std::unexpected(role.error().text());
+    UserIn in;
+    in.role = *role;
+    in.id = c.integer("id");
+    in.name = c.text("name");
+    in.pin = c.text("pin");
+    in.max_discount_bp = c.integer("max_discount_bp");
+    auto outlet_id = c.optional_integer("outlet_id");
+    if (!outlet_id) return std::unexpected(outlet_id.error());
+    in.outlet_id = *outlet_id;
+    in.active = c.flag_unless_false("active");
+    return answer(save_user(c.shop(), in));
+}
+
+// Everything the page needs to show amounts, taxes and outlets, in one call.
+Reply settings_command(Call& c) {
+    auto settings = load_settings(c.shop());
+    if (!settings) return std::unexpected(settings.error().text());
+    auto profile = country_profile(c.shop());
+    if (!profile) return std::unexpected(profile.error().text());
+    auto all_outlets = outlets(c.shop());
+    if (!all_outlets) return std::unexpected(all_outlets.error().text());
+    Json out = Json::object();
+    out["outlets"] = rec::to_reply(*all_outlets);
+    out["profile"] = rec::to_reply(*profile);
+    out["profiles"] = reply_list(country_profiles());
+    out["settings"] = rec::to_reply(*settings);
+    out["states"] = reply_list(gst_states());
+    return out;
+}
+
+}  // namespace
+
+void add_admin_commands(CommandTable& table) {
+    table.add("users", [](Call& c) { return answer(users(c.shop())); });
+    table.add("save_user", save_user_command);
+    table.add("audit_log", [](Call& c) { return answer(audit_log(c.shop())); });
+    table.add("settings", settings_command);
+    table.add("save_settings", [](Call& c) -> Reply {
+        auto settings = c.record<Settings>("settings");
+        if (!settings) return std::unexpected(settings.error());
+        return answer(save_settings(c.shop(), *settings));
+    });
+    table.add("outlets", [](Call& c) { return answer(outlets(c.shop())); });
+    table.add("save_outlet", [](Call& c) -> Reply {
+        auto outlet = c.record<Outlet>("outlet");
+        if (!outlet) return std::unexpected(outlet.error());
+        return answer(save_outlet(c.shop(), *outlet));
+    });
+    table.add("backup", [](Call& c) { return answer(backup(c.shop(), c.text("dest"))); });
+}
+
+}  // namespace zpos::cmd

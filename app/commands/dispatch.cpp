@@ -1,0 +1,108 @@
+#include "dispatch.h"
+
+#include <ctime>
+#include <limits>
+
+namespace zpos::cmd {
+
+std::string today_string() {
+    std::time_t now = std::time(nullptr);
+    // localtime_r need not look at TZ again by itself; tzset makes a change
+    // of the variable count from the next call on.
+    tzset();
+    std::tm local{};
+    if (!localtime_r(&now, &local)) return "1970-01-01";
+    return fmt::format("{:04}-{:02}-{:02}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+}
+
+// ---- argument readers ----
+
+const Json* Call::find(std::string_view key) const {
+    if (!a_.is_object()) return nullptr;
+    auto it = a_.find(key);
+    return it == a_.end() ? nullptr : &*it;
+}
+
+std::string Call::text(std::string_view key) const {
+    const Json* v = find(key);
+    if (!v || !v->is_string()) return {};
+    return v->get<std::string>();
+}
+
+std::int64_t Call::integer(std::string_view key) const {
+    const Json* v = find(key);
+    if (!v) return 0;
+    if (v->is_number_unsigned()) {
+        auto u = v->get<std::uint64_t>();
+        return u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ? 0
+                                                                                         : static_cast<std::int64_t>(u);
+    }
+    if (v->is_number_integer()) return v->get<std::int64_t>();
+    return 0;
+}
+
+std::expected<std::optional<std::int64_t>, std::string> Call::optional_integer(std::string_view key) const {
+    auto value = rec::read_argument<std::optional<std::int64_t>>(a_, key);
+    if (!value) return std::unexpected(fmt::format("argument '{}': {}", key, value.error()));
+    return value;
+}
+
+bool Call::flag_unless_false(std::string_view key) const {
+    const Json* v = find(key);
+    return !(v && v->is_boolean() && !v->get<bool>());
+}
+
+bool Call::flag_only_true(std::string_view key) const {
+    const Json* v = find(key);
+    return v && v->is_boolean() && v->get<bool>();
+}
+
+// ---- the table ----
+
+void CommandTable::add(std::string name, Handler handler) { handlers_[std::move(name)] = std::move(handler); }
+
+const Handler* CommandTable::find(std::string_view name) const {
+    auto it = handlers_.find(name);
+    return it == handlers_.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> CommandTable::names() const {
+    std::vector<std::string> out;
+    out.reserve(handlers_.size());
+    for (const auto& [name, handler] : handlers_) out.push_back(name);
+    return out;
+}
+
+const CommandTable& pos_commands() {
+    static const CommandTable table = [] {
+        CommandTable t;
+        add_session_commands(t);
+        add_admin_commands(t);
+        add_day_commands(t);
+        return t;
+    }();
+    return table;
+}
+
+// ---- one call ----
+
+std::expected<std::string, std::string> pos_dispatch(ShopLock& lock, std::string_view cmd, const Json& a) {
+    return pos_dispatch(lock, pos_commands(), cmd, a);
+}
+
+std::expected<std::string, std::string> pos_dispatch(ShopLock& lock, const CommandTable& table,
+                                                     std::string_view cmd, const Json& a) {
+    // The answer is built and written out while the lock is held, so nothing
+    // the handler returned can change under it.
+    return lock.with([&](std::optional<OpenShop>& open) -> std::expected<std::string, std::string> {
+        if (!open) return std::unexpected(std::string("No shop file is open."));
+        Call call(*open, today_string(), a);
+        const Handler* handler = table.find(cmd);
+        if (!handler) return std::unexpected(fmt::format("unknown command {}", cmd));
+        Reply reply = (*handler)(call);
+        if (!reply) return std::unexpected(std::move(reply).error());
+        return rec::dump_compact(*reply);
+    });
+}
+
+}  // namespace zpos::cmd

@@ -1,0 +1,84 @@
+// Logging in and out of the open shop, and what the page may show.
+#include "dispatch.h"
+#include "text.h"
+#include "users.h"
+
+namespace zpos::cmd {
+
+namespace {
+
+// Every byte is compared, so how long the comparison takes says nothing
+// about how much of a guessed PIN's hash was right.
+bool same_hash(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    unsigned char diff = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(static_cast<unsigned char>(a[i]) ^ static_cast<unsigned char>(b[i]));
+    return diff == 0;
+}
+
+Result<User> login(Shop& shop, std::string_view name_text, std::string_view pin) {
+    std::string name = trim(name_text);
+    std::int64_t id = 0;
+    std::string salt, hash;
+    {
+        ZPOS_LET(auto st, shop.db.prepare("SELECT id,pin_salt,pin_hash FROM users WHERE name=?1 AND active=1"));
+        st.bind(1, name);
+        ZPOS_LET(bool row, st.step());
+        if (!row) return std::unexpected(wrong_pin_error());
+        ZPOS_LET(id, st.int64(0));
+        ZPOS_LET(salt, st.text(1));
+        ZPOS_LET(hash, st.text(2));
+    }
+    if (!same_hash(hash_pin(salt, pin), hash)) return std::unexpected(wrong_pin_error());
+    ZPOS_LET(auto user, get_user(shop, id));
+
+    // The audit row names the user logging in, so the login takes effect
+    // first; a login whose row cannot be written is undone, so nobody works
+    // under a name the log never saw arrive.
+    std::optional<User> previous = std::exchange(shop.user, user);
+    if (auto written = write_audit(shop, "login", "user", user.id, ""); !written) {
+        shop.user = std::move(previous);
+        return std::unexpected(written.error());
+    }
+    return user;
+}
+
+// The screens and buttons the page offers; the operations check the role
+// again themselves, so this map grants nothing.
+Json permission_map(Shop& shop) {
+    bool owner = shop.user && shop.user->role == Role::Owner;
+    bool manager = shop.user && shop.user->role == Role::Manager;
+    bool staff = owner || manager;
+    Json can = Json::object();
+    can["cancel"] = staff;
+    can["items"] = staff;
+    can["price"] = staff;
+    can["purchase"] = staff;
+    can["reports"] = staff;
+    can["return"] = role_allows(shop, Action::SalesReturns);
+    can["settings"] = owner;
+    can["stock"] = staff;
+    can["users"] = owner;
+    return can;
+}
+
+}  // namespace
+
+void add_session_commands(CommandTable& table) {
+    table.add("login", [](Call& c) { return answer(login(c.shop(), c.text("name"), c.text("pin"))); });
+    table.add("logout", [](Call& c) -> Reply {
+        c.shop().user.reset();
+        return Json(nullptr);
+    });
+    table.add("whoami", [](Call& c) -> Reply {
+        Json out = Json::object();
+        out["can"] = permission_map(c.shop());
+        out["path"] = c.path();
+        out["today"] = c.today();
+        out["user"] = c.shop().user ? rec::to_reply(*c.shop().user) : Json(nullptr);
+        return out;
+    });
+}
+
+}  // namespace zpos::cmd

@@ -1,0 +1,149 @@
+#include "app_commands.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+
+#include "dispatch.h"
+#include "file_write.h"
+#include "prefs.h"
+#include "record.h"
+#include "session.h"
+
+namespace zpos::shell {
+
+namespace {
+
+constexpr const char* kNotAShopFile =
+    "this file is not an ZAVRELO POS shop file, or was made by a different version";
+
+bool has_nul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
+
+// Whether the file system reports an entry of any kind, links followed.
+bool exists(const std::string& path) {
+    struct stat info;
+    return !has_nul(path) && ::stat(path.c_str(), &info) == 0;
+}
+
+bool exists_no_follow(const std::string& path) {
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+Answer activated(AppState& state, const std::string& path, Shop shop) {
+    auto info = activate_shop(state, path, std::move(shop));
+    if (!info) return std::unexpected(info.error());
+    return shop_info_text(*info);
+}
+
+// The stored version text, read as a signed 64-bit decimal: an optional
+// sign, then digits only.
+bool is_version_one(std::string_view text) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    if (i == text.size()) return false;
+    std::int64_t value = 0;
+    for (; i < text.size(); ++i) {
+        char c = text[i];
+        if (c < '0' || c > '9') return false;
+        if (value > (INT64_MAX - (c - '0')) / 10) return false;  // out of range: not an integer
+        value = value * 10 + (c - '0');
+    }
+    return !negative && value == kSchemaVersion;
+}
+
+// The files SQLite keeps beside a database while it works on it.
+constexpr std::array<const char*, 3> kCompanions = {"-wal", "-shm", "-journal"};
+
+// Removes a shop file this call created, with the companions that did not
+// exist before it.
+void remove_created(const std::string& path, const std::array<bool, kCompanions.size()>& existed_before) {
+    ::unlink(path.c_str());
+    for (std::size_t i = 0; i < kCompanions.size(); ++i)
+        if (!existed_before[i]) ::unlink((path + kCompanions[i]).c_str());
+}
+
+}  // namespace
+
+Answer recent_shops(AppState& state) {
+    rec::Json out = rec::Json::array();
+    for (const auto& path : load_prefs(state).recent)
+        if (exists(path)) out.push_back(path);
+    return rec::dump_compact(out);
+}
+
+Answer shop_create(AppState& state, const std::string& path, const NewShop& form) {
+    if (has_nul(path)) return std::unexpected(PosError::db("file name contained an unexpected NUL byte").text());
+    if (exists(path)) return std::unexpected(std::string("a shop file already exists at that location"));
+
+    std::array<bool, kCompanions.size()> existed_before{};
+    for (std::size_t i = 0; i < kCompanions.size(); ++i) existed_before[i] = exists_no_follow(path + kCompanions[i]);
+    // Made exclusively, so this call provably made the file it may later
+    // remove; anything that appeared since the test above is left alone.
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (errno == EEXIST) return std::unexpected(std::string("a shop file already exists at that location"));
+        return std::unexpected(PosError::db(sqlite3_errstr(SQLITE_CANTOPEN), SQLITE_CANTOPEN).text());
+    }
+    ::close(fd);
+
+    auto db = db::Connection::open(path, false);
+    if (!db) {
+        remove_created(path, existed_before);
+        return std::unexpected(db.error().text());
+    }
+    auto shop = create_shop(std::move(*db), form);
+    if (!shop) {
+        remove_created(path, existed_before);
+        return std::unexpected(shop.error().text());
+    }
+    // From here the file is a complete shop file; an activation that fails
+    // leaves it for the user to open.
+    return activated(state, path, std::move(*shop));
+}
+
+Answer shop_open(AppState& state, const std::string& path) {
+    if (!exists(path)) return std::unexpected(PosError::not_found("shop file").text());
+    auto db = db::Connection::open(path, false);
+    if (!db) return std::unexpected(db.error().text());
+    Shop shop{std::move(*db), std::nullopt};
+    if (auto r = set_connection_options(shop.db); !r) return std::unexpected(r.error().text());
+    {
+        auto st = shop.db.prepare("SELECT value FROM meta WHERE key='schema_version'");
+        if (!st) return std::unexpected(st.error().text());
+        auto version = st->maybe_text();
+        if (!version) return std::unexpected(version.error().text());
+        if (!*version || !is_version_one(**version)) return std::unexpected(std::string(kNotAShopFile));
+    }
+    // Only a file that proved to be a shop file is switched to the WAL
+    // journal; a refused file is left exactly as it was found.
+    if (auto r = set_wal(shop.db); !r) return std::unexpected(r.error().text());
+    return activated(state, path, std::move(shop));
+}
+
+Answer shop_close(AppState& state) {
+    if (auto r = state.open_shop().clear(); !r) return std::unexpected(r.error());
+    return std::string("null");
+}
+
+Answer set_counter(AppState& state, std::int64_t outlet_id, const std::string& counter) {
+    Prefs prefs = load_prefs(state);
+    prefs.outlet_id = outlet_id;
+    prefs.counter = counter;
+    save_prefs(state, prefs);
+    return std::string("null");
+}
+
+Answer write_file(const std::string& path, std::string_view text) {
+    if (auto r = write_file_replacing(path, text); !r) return std::unexpected(r.error());
+    return std::string("null");
+}
+
+Answer today_date() { return rec::dump_compact(rec::Json(cmd::today_string())); }
+
+}  // namespace zpos::shell
