@@ -1,0 +1,275 @@
+// Starts the built test server with its own data folder and talks HTTP to it,
+// as the browser tests and other outside tools will.
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+extern char** environ;
+
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+// One server process, killed when this goes out of scope (or when the test
+// process itself dies, so no server outlives a crashed test).
+class ServerProcess {
+public:
+    explicit ServerProcess(const fs::path& data_home) {
+        std::vector<std::string> env_text;
+        for (char** e = environ; *e; ++e)
+            if (!std::string_view(*e).starts_with("XDG_DATA_HOME=")) env_text.emplace_back(*e);
+        env_text.push_back("XDG_DATA_HOME=" + data_home.string());
+        std::vector<char*> env;
+        for (auto& e : env_text) env.push_back(e.data());
+        env.push_back(nullptr);
+        std::string program = ZPOS_TEST_SERVER_PATH;
+        char* argv[] = {program.data(), nullptr};
+
+        int out[2];
+        if (pipe(out) != 0) return;
+        const pid_t parent = getpid();
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent) _exit(127);
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            close(out[1]);
+            execve(argv[0], argv, env.data());
+            _exit(127);
+        }
+        close(out[1]);
+        if (pid_ > 0) first_line_ = read_line(out[0]);
+        close(out[0]);
+    }
+
+    ~ServerProcess() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    const std::string& first_line() const { return first_line_; }
+
+private:
+    // The line up to its newline, or what came before the server closed its
+    // output or stayed silent for ten seconds.
+    static std::string read_line(int fd) {
+        std::string line;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd p{.fd = fd, .events = POLLIN, .revents = 0};
+            if (poll(&p, 1, 100) <= 0) continue;
+            char c = 0;
+            const ssize_t n = read(fd, &c, 1);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0 || c == '\n') break;
+            line.push_back(c);
+        }
+        return line;
+    }
+
+    pid_t pid_ = -1;
+    std::string first_line_;
+};
+
+class TestServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "zpos-test-server-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        data_home_ = pattern;
+        server_ = std::make_unique<ServerProcess>(data_home_);
+
+        std::smatch match;
+        const std::string& line = server_->first_line();
+        ASSERT_TRUE(std::regex_match(line, match, std::regex(R"(listening on http://127\.0\.0\.1:(\d+)/)"))) << line;
+        port_ = std::stoi(match[1].str());
+        client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
+        client_->set_connection_timeout(10);
+        client_->set_read_timeout(30);
+        client_->set_write_timeout(10);
+    }
+
+    void TearDown() override {
+        client_.reset();
+        server_.reset();
+        std::error_code ignored;
+        fs::remove_all(data_home_, ignored);
+    }
+
+    std::string origin() const { return fmt::format("http://127.0.0.1:{}", port_); }
+
+    httplib::Result post(const std::string& path, const std::string& body, const std::string& content_type = "application/json",
+                         const httplib::Headers& headers = {}) {
+        return client_->Post(path.c_str(), headers, body, content_type.c_str());
+    }
+
+    // One bridge call that must be answered 200; the reply, parsed.
+    json bridge(const std::string& cmd, const json& args) {
+        const auto result = post("/bridge", json({{"cmd", cmd}, {"args", args}}).dump());
+        if (!result) {
+            ADD_FAILURE() << cmd << ": " << httplib::to_string(result.error());
+            return nullptr;
+        }
+        EXPECT_EQ(result->status, 200) << cmd << ": " << result->body;
+        EXPECT_EQ(result->get_header_value("Content-Type"), "application/json") << cmd;
+        return json::parse(result->body, nullptr, false);
+    }
+
+    fs::path data_home_;
+    std::unique_ptr<ServerProcess> server_;
+    int port_ = 0;
+    std::unique_ptr<httplib::Client> client_;
+};
+
+// Every key of `expected` is in `actual` with a matching value, lists match
+// element by element, and the text "*" stands for any value (ids, dates).
+bool matches(const json& actual, const json& expected) {
+    if (expected.is_string() && expected.get_ref<const std::string&>() == "*") return true;
+    if (expected.is_object()) {
+        if (!actual.is_object()) return false;
+        for (const auto& [key, value] : expected.items())
+            if (!actual.contains(key) || !matches(actual[key], value)) return false;
+        return true;
+    }
+    if (expected.is_array()) {
+        if (!actual.is_array() || actual.size() != expected.size()) return false;
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            if (!matches(actual[i], expected[i])) return false;
+        return true;
+    }
+    return actual == expected;
+}
+
+TEST_F(TestServer, RefusesForeignOriginsAndBodiesThatAreNotACall) {
+    const std::string call = R"({"cmd":"nope","args":{}})";
+    const struct {
+        const char* what;
+        std::string body;
+        std::string content_type;
+        httplib::Headers headers;
+        int status;
+    } cases[] = {
+        {"own origin", call, "application/json", {{"Origin", origin()}}, 200},
+        {"charset", call, "application/json; charset=utf-8", {}, 200},
+        {"localhost", call, "application/json", {{"Origin", fmt::format("http://localhost:{}", port_)}}, 403},
+        {"other port", call, "application/json", {{"Origin", fmt::format("http://127.0.0.1:{}", port_ + 1)}}, 403},
+        {"null origin", call, "application/json", {{"Origin", "null"}}, 403},
+        {"form post", "cmd=nope", "application/x-www-form-urlencoded", {}, 415},
+        {"text", call, "text/plain", {}, 415},
+        {"no content type", call, "", {}, 415},
+        {"not JSON", "not json", "application/json", {}, 400},
+        {"array", "[]", "application/json", {}, 400},
+        {"no cmd", R"({"args":{}})", "application/json", {}, 400},
+        {"args not an object", R"({"cmd":"nope","args":[]})", "application/json", {}, 400},
+    };
+    for (const auto& c : cases) {
+        const auto result = post("/bridge", c.body, c.content_type, c.headers);
+        ASSERT_TRUE(result) << c.what << ": " << httplib::to_string(result.error());
+        EXPECT_EQ(result->status, c.status) << c.what << ": " << result->body;
+    }
+    const auto calls = client_->Get("/test/calls", {{"Origin", "https://evil.example"}});
+    ASSERT_TRUE(calls);
+    EXPECT_EQ(calls->status, 403);
+    const auto unknown = client_->Get("/nowhere");
+    ASSERT_TRUE(unknown);
+    EXPECT_EQ(unknown->status, 404);
+}
+
+// A shop's life over HTTP, one call after another: each step's answer is
+// compared with its expectation. "{data}" in the arguments is this server's
+// data folder (XDG_DATA_HOME); "*" in an expectation matches any value.
+TEST_F(TestServer, DrivesTheCommandsInOrder) {
+    const struct {
+        const char* cmd;
+        const char* args;
+        const char* expected;
+    } steps[] = {
+        {"nope", "{}", R"({"err":"Command nope not found"})"},
+        {"Today_date", "{}", R"({"err":"Command Today_date not found"})"},
+    };
+    for (const auto& step : steps) {
+        std::string args = step.args;
+        for (auto at = args.find("{data}"); at != std::string::npos; at = args.find("{data}"))
+            args.replace(at, 6, data_home_.string());
+        const json reply = bridge(step.cmd, json::parse(args));
+        const json expected = json::parse(step.expected);
+        EXPECT_TRUE(matches(reply, expected)) << step.cmd << " " << args << "\n  got:  " << reply.dump()
+                                              << "\n  want: " << expected.dump();
+    }
+}
+
+TEST_F(TestServer, DoubleAnswersWhatTheTestQueuedAndLogsTheCalls) {
+    const auto queued = post("/test/answers", R"([{"cmd":"plugin:dialog|save","ok":"/tmp/sales.csv"},
+                                                   {"cmd":"print_page","err":"no printer"}])");
+    ASSERT_TRUE(queued);
+    ASSERT_EQ(queued->status, 200) << queued->body;
+
+    const json save_args = {{"options", {{"defaultPath", "sales.csv"}}}};
+    EXPECT_EQ(bridge("plugin:dialog|save", save_args), json({{"ok", "/tmp/sales.csv"}}));
+    EXPECT_EQ(bridge("plugin:dialog|save", save_args), json({{"ok", nullptr}}));
+    EXPECT_EQ(bridge("print_page", json::object()), json({{"err", "no printer"}}));
+    EXPECT_EQ(bridge("print_page", json::object()), json({{"ok", nullptr}}));
+    const json refused = bridge("plugin:opener|open_url", {{"url", "https://example.com/"}});
+    EXPECT_TRUE(refused.contains("err")) << refused.dump();
+
+    const auto calls = client_->Get("/test/calls");
+    ASSERT_TRUE(calls);
+    ASSERT_EQ(calls->status, 200);
+    const json log = json::parse(calls->body);
+    ASSERT_EQ(log.size(), 5u) << log.dump();
+    EXPECT_EQ(log[0], json({{"cmd", "plugin:dialog|save"}, {"args", save_args}}));
+    EXPECT_EQ(log[4]["cmd"], "plugin:opener|open_url");
+}
+
+#ifdef ZPOS_TEST_SERVER_ASSETS
+TEST_F(TestServer, ServesTheEmbeddedInterfaceWithItsPolicy) {
+    const auto page = client_->Get("/");
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->status, 200);
+    EXPECT_EQ(page->get_header_value("Content-Type"), "text/html");
+    const std::string policy = page->get_header_value("Content-Security-Policy");
+    EXPECT_NE(policy.find("default-src 'self'"), std::string::npos) << policy;
+
+    const auto index = client_->Get("/index.html");
+    ASSERT_TRUE(index);
+    EXPECT_EQ(index->body, page->body);
+
+    std::smatch script;
+    ASSERT_TRUE(std::regex_search(page->body, script, std::regex(R"(/?assets/index-[^"]+\.js)"))) << page->body;
+    std::string script_path = script.str();
+    if (!script_path.starts_with('/')) script_path.insert(0, "/");
+    const auto js = client_->Get(script_path.c_str());
+    ASSERT_TRUE(js);
+    EXPECT_EQ(js->status, 200) << script_path;
+    EXPECT_EQ(js->get_header_value("Content-Security-Policy"), policy);
+    EXPECT_FALSE(js->body.empty());
+
+    const auto missing = client_->Get("/assets/none.js");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->status, 404);
+}
+#endif
+
+}  // namespace
