@@ -169,6 +169,35 @@ struct Codec<std::optional<std::int64_t>> {
     }
 };
 
+// A text that may be absent (a NULL column), written as null.
+template <>
+struct Codec<std::optional<std::string>> {
+    using Inner = Codec<std::string>;
+    static std::string expected() { return "option"; }
+    template <typename J>
+    static J write(const std::optional<std::string>& v) { return v ? J(*v) : J(nullptr); }
+    static bool read_stored(const Json& j, std::optional<std::string>& out) {
+        if (j.is_null()) {
+            out.reset();
+            return true;
+        }
+        std::string v;
+        if (!Inner::read_stored(j, v)) return false;
+        out = std::move(v);
+        return true;
+    }
+    static std::optional<std::string> read_argument(const Json& j, std::optional<std::string>& out) {
+        if (j.is_null()) {
+            out.reset();
+            return std::nullopt;
+        }
+        std::string v;
+        if (auto reason = Inner::read_argument(j, v)) return reason;
+        out = std::move(v);
+        return std::nullopt;
+    }
+};
+
 // ---- lists ----
 
 template <typename T>
