@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <regex>
 #include <string>
 #include <string_view>
@@ -197,27 +199,78 @@ TEST_F(TestServer, RefusesForeignOriginsAndBodiesThatAreNotACall) {
     EXPECT_EQ(unknown->status, 404);
 }
 
-// A shop's life over HTTP, one call after another: each step's answer is
-// compared with its expectation. "{data}" in the arguments is this server's
-// data folder (XDG_DATA_HOME); "*" in an expectation matches any value.
-TEST_F(TestServer, DrivesTheCommandsInOrder) {
+// A shop's life over HTTP, one call after another, each answer compared with
+// its expectation. "{name}" in arguments and expectations is replaced by a
+// value: "{data}" is this server's data folder (XDG_DATA_HOME), and a step
+// that names `keep` stores its answer under that name for the steps after
+// it. "*" in an expectation matches any value; objects match when they hold
+// at least the keys expected.
+TEST_F(TestServer, DrivesAShopFromCreationToAClosedDay) {
     const struct {
         const char* cmd;
         const char* args;
         const char* expected;
+        const char* keep = nullptr;
     } steps[] = {
         {"nope", "{}", R"({"err":"Command nope not found"})"},
         {"Today_date", "{}", R"({"err":"Command Today_date not found"})"},
+        {"today_date", "{}", R"({"ok":"*"})", "today"},
+        {"recent_shops", "{}", R"({"ok":[]})"},
+        {"pos", R"({"cmd":"whoami","a":{}})", R"({"err":"No shop file is open."})"},
+        {"shop_create",
+         R"({"path":"{data}/asha.zpos","shop":{"shop_name":"Asha Stores","country":"IN","state_code":"27",
+             "tax_id":"","address":"MG Road, Pune","phone":"9876543210","owner_name":"Asha","owner_pin":"1234",
+             "outlet_name":"Main"}})",
+         R"({"ok":{"path":"{data}/asha.zpos","settings":{"shop_name":"Asha Stores","state_code":"27"},
+             "outlets":[{"id":1,"name":"Main"}],"users":["Asha"],"prefs_outlet":0,"prefs_counter":""}})"},
+        {"pos", R"({"cmd":"whoami","a":{}})", R"({"ok":{"path":"{data}/asha.zpos","today":"{today}","user":null}})"},
+        {"pos", R"({"cmd":"login","a":{"name":"Asha","pin":"9999"}})", R"({"err":"wrong name or PIN"})"},
+        {"pos", R"({"cmd":"login","a":{"name":"Asha","pin":"1234"}})", R"({"ok":{"name":"Asha","role":"owner"}})"},
+        {"set_counter", R"({"outletId":1,"counter":"Till 1"})", R"({"ok":null})"},
+        {"pos", R"({"cmd":"open_day","a":{"outlet_id":1,"counter":"Till 1","date":"{today}","opening_cash":50000}})",
+         R"({"ok":"*"})", "session"},
+        {"pos", R"({"cmd":"cash_move","a":{"outlet_id":1,"counter":"Till 1","kind":"pay_in","amount":10000,"reason":"change"}})",
+         R"({"ok":"*"})"},
+        {"pos", R"({"cmd":"cash_move","a":{"outlet_id":1,"counter":"Till 1","kind":"pay_out","amount":2500,"reason":"tea"}})",
+         R"({"ok":"*"})"},
+        {"pos", R"({"cmd":"close_day","a":{"id":{session},"counted":57500,"denominations":"","note":""}})",
+         R"({"ok":{"session_id":{session},"opening_cash":50000,"pay_in":10000,"pay_out":2500,"expected_cash":57500,
+             "counted_cash":57500,"difference":0}})"},
+        {"pos", R"({"cmd":"current_session","a":{"outlet_id":1,"counter":"Till 1"}})", R"({"ok":null})"},
+        {"pos", R"({"cmd":"sessions","a":{"from":"{today}","to":"{today}"}})",
+         R"({"ok":[{"id":{session},"status":"closed","counted_cash":57500,"closed_by":"Asha"}]})"},
+        {"shop_close", "{}", R"({"ok":null})"},
+        {"pos", R"({"cmd":"whoami","a":{}})", R"({"err":"No shop file is open."})"},
+        {"recent_shops", "{}", R"({"ok":["{data}/asha.zpos"]})"},
+        {"shop_open", R"({"path":"{data}/asha.zpos"})", R"({"ok":{"path":"{data}/asha.zpos","prefs_outlet":1,"prefs_counter":"Till 1"}})"},
+        {"pos", R"({"cmd":"whoami","a":{}})", R"({"ok":{"user":null}})"},
+    };
+    std::map<std::string, std::string> values{{"data", data_home_.string()}};
+    const auto fill = [&](std::string text) {
+        for (const auto& [name, value] : values) {
+            const std::string mark = "{" + name + "}";
+            for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at + value.size()))
+                text.replace(at, mark.size(), value);
+        }
+        return text;
     };
     for (const auto& step : steps) {
-        std::string args = step.args;
-        for (auto at = args.find("{data}"); at != std::string::npos; at = args.find("{data}"))
-            args.replace(at, 6, data_home_.string());
+        const std::string args = fill(step.args);
         const json reply = bridge(step.cmd, json::parse(args));
-        const json expected = json::parse(step.expected);
-        EXPECT_TRUE(matches(reply, expected)) << step.cmd << " " << args << "\n  got:  " << reply.dump()
+        const json expected = json::parse(fill(step.expected));
+        ASSERT_TRUE(matches(reply, expected)) << step.cmd << " " << args << "\n  got:  " << reply.dump()
                                               << "\n  want: " << expected.dump();
+        if (step.keep) {
+            const json& kept = reply["ok"];
+            values[step.keep] = kept.is_string() ? kept.get<std::string>() : kept.dump();
+        }
     }
+
+    // The server kept its preferences in the data folder it was given.
+    std::ifstream prefs_file(data_home_ / "com.drovantics.pos" / "prefs.json");
+    ASSERT_TRUE(prefs_file) << "no prefs.json under " << data_home_;
+    const json prefs = json::parse(prefs_file, nullptr, false);
+    EXPECT_EQ(prefs, json({{"recent", {(data_home_ / "asha.zpos").string()}}, {"outlet_id", 1}, {"counter", "Till 1"}}));
 }
 
 TEST_F(TestServer, DoubleAnswersWhatTheTestQueuedAndLogsTheCalls) {
