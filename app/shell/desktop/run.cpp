@@ -1,0 +1,53 @@
+#include "run.h"
+
+#include <cstdio>
+#include <string>
+
+#include <fmt/format.h>
+#include <gtk/gtk.h>
+
+#include "app_state.h"
+#include "color_scheme.h"
+#include "config.h"
+#include "main_window.h"
+#include "router.h"
+#include "worker.h"
+
+namespace zpos::desktop {
+
+namespace {
+
+int fail(const std::string& reason) {
+    fmt::print(stderr, "error while running ZAVRELO POS: {}\n", reason);
+    return 1;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+    const shell::AppConfig& config = shell::app_config();
+    g_set_prgname(std::string(config.program_name).c_str());
+    g_set_application_name(std::string(config.product_name).c_str());
+    if (!gtk_init_check(&argc, &argv)) {
+        const char* display = gdk_get_display_arg_name();
+        if (!display) display = g_getenv("DISPLAY");
+        return fail(display && *display ? fmt::format("cannot open display {}", display) : "cannot open display");
+    }
+
+    shell::AppState state;
+    state.set_data_dir(shell::application_data_dir());
+    shell::Router router(state);
+    Worker worker;
+    {
+        MainWindow window(config, router, worker);
+        follow_desktop_color_scheme();
+        window.show();
+        gtk_main();
+    }
+    // A call still running finishes; nothing else is done at exit, since
+    // every command has already committed its own work.
+    worker.stop();
+    return 0;
+}
+
+}  // namespace zpos::desktop
