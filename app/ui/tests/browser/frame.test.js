@@ -6,7 +6,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
@@ -76,6 +76,11 @@ function queueAnswer(cmd, reply) {
   return post('/test/answers', { cmd, ...reply });
 }
 
+function prefs() {
+  return JSON.parse(readFileSync(path.join(work, 'data', 'com.drovantics.pos', 'prefs.json'), 'utf8'));
+}
+
+// The dialog, opener and print calls the page made, of one command.
 async function calls(cmd) {
   const r = await fetch(new URL('/test/calls', base));
   const all = await r.json();
@@ -90,6 +95,27 @@ async function pos(cmd, a = {}) {
 }
 
 const text = (selector) => page.locator(selector).innerText();
+
+// Runs an action and waits for the screen it leads to; a failure the page
+// shows instead (an error dialog, or a new error in the message line) ends
+// the test with the program's text.
+async function expectScreen(selector, action) {
+  const before = await page.evaluate(() => document.querySelector('#flash.bad:not([hidden])')?.textContent ?? '');
+  await action();
+  const outcome = await page.waitForFunction(
+    ([sel, stale]) => {
+      if (document.querySelector(sel)) return { ok: true };
+      const dialog = document.querySelector('.veil .msg.bad');
+      if (dialog) return { ok: false, text: dialog.textContent };
+      const line = document.querySelector('#flash.bad:not([hidden])');
+      if (line && line.textContent !== stale) return { ok: false, text: line.textContent };
+      return null;
+    },
+    [selector, before],
+  );
+  const { ok, text: shown } = await outcome.jsonValue();
+  if (!ok) assert.fail(`waiting for ${selector}, the page shows: ${shown}`);
+}
 
 async function pressPad(digits) {
   for (const d of digits) await page.click(`.pinpad button[data-key="${d}"]`);
@@ -158,7 +184,7 @@ test('start screen, create a shop, log in, navigate by role and lock', async (t)
 
     await page.fill('#ns-tax', '2');
     assert.equal(await page.inputValue('#ns-state'), '');
-    await page.fill('#ns-tax', ' 29ABCDE1234F1Z5');
+    await page.fill('#ns-tax', ' 29ABCDE1234F1ZW');
     assert.equal(await page.inputValue('#ns-state'), '29');
   });
 
@@ -183,14 +209,14 @@ test('start screen, create a shop, log in, navigate by role and lock', async (t)
   await t.test('a good creation goes to the login screen', async () => {
     await page.fill('#ns-pin', '1234');
     await queueAnswer('plugin:dialog|save', { ok: shopPath });
-    await page.click('#ns-save');
-    await page.waitForSelector('.pinpad');
+    await expectScreen('.pinpad', () => page.click('#ns-save'));
     assert.equal(await page.locator('.veil').count(), 0);
-    const created = (await calls('shop_create')).at(-1);
-    assert.equal(created.args.path, shopPath);
-    assert.equal(created.args.shop.tax_id, '29ABCDE1234F1Z5');
-    assert.equal(created.args.shop.state_code, '29');
-    assert.equal(created.args.shop.owner_pin, '1234');
+    const { settings } = await pos('settings');
+    assert.equal(settings.shop_name, 'Test Kirana');
+    assert.equal(settings.tax_id, '29ABCDE1234F1ZW');
+    assert.equal(settings.state_code, '29');
+    assert.equal(settings.country, 'IN');
+    assert.ok(existsSync(shopPath));
     assert.equal(await text('.banner .brand'), 'Test Kirana');
     assert.deepEqual(await page.locator('#login-name option').allInnerTexts(), ['Owner']);
     assert.equal(await page.evaluate(() => document.activeElement.id), 'login-pin');
@@ -225,10 +251,9 @@ test('start screen, create a shop, log in, navigate by role and lock', async (t)
   await t.test('the owner logs in at a blank counter and sees every screen', async () => {
     await page.fill('#login-counter', '   ');
     await pressPad('1234');
-    await page.press('#login-pin', 'Enter');
-    await page.waitForSelector('.shell');
-    const [remembered] = (await calls('set_counter')).slice(-1);
-    assert.deepEqual(remembered.args, { outletId: 1, counter: '1' });
+    await expectScreen('.shell', () => page.press('#login-pin', 'Enter'));
+    // The outlet and counter are remembered for the next start.
+    assert.deepEqual(prefs(), { recent: [shopPath], outlet_id: 1, counter: '1' });
     assert.deepEqual(await navLabels(), [
       'Billing',
       'Bills & returns',
@@ -260,8 +285,7 @@ test('start screen, create a shop, log in, navigate by role and lock', async (t)
   });
 
   await t.test('locking logs out and keeps the shop, outlet and counter', async () => {
-    await page.keyboard.press('Control+l');
-    await page.waitForSelector('.pinpad');
+    await expectScreen('.pinpad', () => page.keyboard.press('Control+l'));
     assert.equal((await pos('whoami')).user, null);
     assert.equal(await page.inputValue('#login-counter'), '1');
     // Shortcuts do nothing while nobody is logged in.
@@ -275,29 +299,26 @@ test('start screen, create a shop, log in, navigate by role and lock', async (t)
     await pos('logout');
     // The login list comes from opening the shop: close it and open it again
     // from the recent list.
-    await page.click('#close-shop');
-    await page.waitForSelector('#recent .shopfile');
+    await expectScreen('#recent .shopfile', () => page.click('#close-shop'));
     assert.equal(await text('#recent .shopfile .name'), 'Test Kirana.zpos');
     assert.equal(await text('#recent .shopfile small'), shopPath);
-    await page.click('#recent .shopfile');
-    await page.waitForSelector('.pinpad');
+    await expectScreen('.pinpad', () => page.click('#recent .shopfile'));
     assert.deepEqual(await page.locator('#login-name option').allInnerTexts(), ['Owner', 'Tavi']);
 
     await page.selectOption('#login-name', 'Tavi');
     await page.fill('#login-counter', ' 2 ');
     await pressPad('7392');
-    await page.click('.pinpad button[data-key="OK"]');
-    await page.waitForSelector('.shell');
+    await expectScreen('.shell', () => page.click('.pinpad button[data-key="OK"]'));
     assert.deepEqual(await navLabels(), ['Billing', 'Bills & returns', 'Customers & dues', 'Day open / close', 'Settings']);
     assert.match(await text('#topbar'), /Main shop · counter 2/);
+    assert.equal(prefs().counter, '2');
     assert.match(await text('#topbar'), /Tavi \(cashier\)/);
     await page.keyboard.press('Control+4');
     assert.equal(await text('#screen h1'), 'Billing');
     await page.keyboard.press('Control+5');
     assert.equal(await text('#screen h1'), 'Customers & dues');
 
-    await page.click('#lock');
-    await page.waitForSelector('.pinpad');
+    await expectScreen('.pinpad', () => page.click('#lock'));
     assert.equal((await pos('whoami')).user, null);
     assert.equal(await page.inputValue('#login-counter'), '2');
   });
