@@ -84,7 +84,7 @@ std::expected<Answer, std::string> read_answer(const nlohmann::json& entry) {
 
 // The opener's one argument, read as the desktop's bridge reads it.
 std::expected<std::string, std::string> read_url(const nlohmann::json& args) {
-    constexpr std::string_view kCommand = "open_url";
+    constexpr std::string_view kCommand = "plugin:opener|open_url";
     const auto url = args.is_object() ? args.find("url") : args.end();
     if (!args.is_object() || url == args.end())
         return std::unexpected(fmt::format("invalid args `url` for command `{0}`: command {0} missing required key url",
@@ -126,9 +126,11 @@ std::expected<void, std::string> TestDouble::queue(const nlohmann::json& answers
 Answer TestDouble::call(std::string_view command, const nlohmann::json& args) {
     std::lock_guard lock(mutex_);
     calls_.push_back({{"cmd", std::string(command)}, {"args", args}});
+    // The desktop refuses before any dialog shows or anything is opened, so
+    // a refused call uses up no scripted answer.
+    if (check_args_)
+        if (auto checked = check_args_(command, args); !checked) return std::unexpected(checked.error());
     if (command == "plugin:opener|open_url") {
-        // The desktop refuses before anything is opened, so a refused link
-        // uses up no scripted answer.
         auto url = read_url(args);
         if (!url) return std::unexpected(url.error());
         if (auto allowed = check_open_url(*url); !allowed) return std::unexpected(allowed.error());

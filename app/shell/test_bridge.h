@@ -53,11 +53,17 @@ using FileSource = std::function<std::expected<std::optional<ServedFile>, std::s
 // Where a bridge call goes when the double does not take it: the router.
 using CommandCall = std::function<Answer(std::string_view command, const nlohmann::json& args)>;
 
+// Reads a double command's arguments as the desktop would, answering the
+// desktop's refusal for arguments it would not take.
+using ArgumentCheck = std::function<std::expected<void, std::string>(std::string_view command, const nlohmann::json& args)>;
+
 // Stands in for what needs a window: "plugin:dialog|message",
 // "plugin:dialog|open", "plugin:dialog|save", "plugin:opener|open_url" and
 // "print_page". Tests script its answers; every call it receives is logged.
 class TestDouble {
 public:
+    explicit TestDouble(ArgumentCheck check_args = nullptr) : check_args_(std::move(check_args)) {}
+
     // True for the commands the double answers in place of the router.
     static bool handles(std::string_view command);
 
@@ -66,15 +72,17 @@ public:
     // none, and the reason is returned.
     std::expected<void, std::string> queue(const nlohmann::json& answers);
 
-    // Logs the call, then answers it: a link the allow-list refuses gets the
-    // desktop's refusal; otherwise the oldest queued answer for the command,
-    // used once, or null when none is queued.
+    // Logs the call, then answers it: arguments the desktop would refuse, or
+    // a link the allow-list refuses, get the desktop's refusal; otherwise the
+    // oldest queued answer for the command, used once, or null when none is
+    // queued.
     Answer call(std::string_view command, const nlohmann::json& args);
 
     // Every call received so far, oldest first, as [{"cmd", "args"}].
     nlohmann::json calls() const;
 
 private:
+    ArgumentCheck check_args_;
     mutable std::mutex mutex_;
     std::map<std::string, std::deque<Answer>, std::less<>> queued_;
     nlohmann::json calls_ = nlohmann::json::array();
@@ -88,6 +96,8 @@ struct TestBridgeOptions {
     FileSource files;
     // Sent with every embedded file, as the desktop sends it.
     std::string content_security_policy;
+    // Without one, only the opener's link is checked.
+    ArgumentCheck check_args;
 };
 
 // The server's whole behaviour, one request at a time:
@@ -100,7 +110,7 @@ struct TestBridgeOptions {
 // application/json with 415 and a body of the wrong shape with 400.
 class TestBridge {
 public:
-    explicit TestBridge(TestBridgeOptions options) : options_(std::move(options)) {}
+    explicit TestBridge(TestBridgeOptions options) : options_(std::move(options)), double_(options_.check_args) {}
 
     // Safe to call from several threads; router calls still run one at a
     // time, as they do in the window.

@@ -37,6 +37,7 @@ protected:
               .own_origin = kOwnOrigin,
               .files = nullptr,
               .content_security_policy = {},
+              .check_args = nullptr,
           }) {}
 
     HttpResponse post(std::string path, std::string body, HttpHeaders headers = {{"Content-Type", "application/json"}}) {
@@ -259,13 +260,45 @@ TEST_F(TestBridgeTest, OpenerRefusesWhatTheDesktopRefusesWithoutUsingAnAnswer) {
     }
     EXPECT_EQ(call({{"cmd", "plugin:opener|open_url"}, {"args", {{"url", "sms:919876543210?body=Dues"}}}}),
               json({{"err", "no handler for sms"}}));
-    // The refusal names the key, as the desktop bridge does.
-    const json missing = call({{"cmd", "plugin:opener|open_url"}});
-    ASSERT_TRUE(missing.contains("err"));
-    EXPECT_NE(missing["err"].get<std::string>().find("url"), std::string::npos);
-    EXPECT_TRUE(call({{"cmd", "plugin:opener|open_url"}, {"args", {{"url", 7}}}}).contains("err"));
+    // Refused in the desktop bridge's words.
+    EXPECT_EQ(call({{"cmd", "plugin:opener|open_url"}}),
+              json({{"err", "invalid args `url` for command `plugin:opener|open_url`: command plugin:opener|open_url "
+                            "missing required key url"}}));
+    EXPECT_EQ(call({{"cmd", "plugin:opener|open_url"}, {"args", {{"url", 7}}}}),
+              json({{"err", "invalid args `url` for command `plugin:opener|open_url`: invalid type: number, expected a string"}}));
     // Refused calls are logged too: the page did try to open them.
     EXPECT_EQ(json::parse(get("/test/calls").body).size(), 7u);
+}
+
+TEST(TestBridgeArguments, RefusesWhatTheDesktopWouldRefuseWithoutUsingAnAnswer) {
+    std::vector<std::string> checked;
+    TestBridge bridge(TestBridgeOptions{
+        .router = [](std::string_view, const json&) { return Answer("null"); },
+        .own_origin = kOwnOrigin,
+        .files = nullptr,
+        .content_security_policy = {},
+        .check_args = [&](std::string_view command, const json& args) -> std::expected<void, std::string> {
+            checked.emplace_back(command);
+            if (command == "plugin:dialog|message" && !args.contains("message")) return std::unexpected("no message");
+            return {};
+        },
+    });
+    const auto call = [&](const json& message) {
+        const HttpResponse response = bridge.handle(
+            {.method = "POST", .path = "/bridge", .headers = {{"Content-Type", "application/json"}}, .body = message.dump()});
+        EXPECT_EQ(response.status, 200);
+        return json::parse(response.body);
+    };
+    ASSERT_TRUE(bridge.test_double().queue({{"cmd", "plugin:dialog|message"}, {"ok", "Yes"}}));
+    EXPECT_EQ(call({{"cmd", "plugin:dialog|message"}, {"args", {{"buttons", {"Yes", "No"}}}}}), json({{"err", "no message"}}));
+    EXPECT_EQ(call({{"cmd", "plugin:dialog|message"}, {"args", {{"message", "Delete?"}}}}), json({{"ok", "Yes"}}));
+    // The opener's allow-list still applies after the check.
+    EXPECT_EQ(call({{"cmd", "plugin:opener|open_url"}, {"args", {{"url", "mailto:a@b.c"}}}}),
+              json({{"err", check_open_url("mailto:a@b.c").error()}}));
+    // Only the double's commands are checked; the router's are not its business.
+    EXPECT_EQ(call({{"cmd", "today_date"}}), json({{"ok", nullptr}}));
+    EXPECT_EQ(checked, (std::vector<std::string>{"plugin:dialog|message", "plugin:dialog|message", "plugin:opener|open_url"}));
+    EXPECT_EQ(bridge.test_double().calls().size(), 3u);
 }
 
 TEST(TestBridgeFiles, ServesTheEmbeddedFilesWithThePolicy) {
@@ -281,6 +314,7 @@ TEST(TestBridgeFiles, ServesTheEmbeddedFilesWithThePolicy) {
             return std::nullopt;
         },
         .content_security_policy = "default-src 'self'",
+        .check_args = nullptr,
     });
     const auto get = [&](std::string path) {
         return bridge.handle({.method = "GET", .path = std::move(path), .headers = {}, .body = {}});

@@ -20,6 +20,9 @@
 #include "config.h"
 #include "embedded_assets.h"
 #endif
+#ifdef ZPOS_TEST_SERVER_DESKTOP_ARGS
+#include "bridge.h"
+#endif
 
 namespace {
 
@@ -58,6 +61,30 @@ std::string page_policy() {
     return app_config().content_security_policy;
 #else
     return {};
+#endif
+}
+
+// The desktop's own readers of the dialogs' and the opener's arguments, so a
+// call the window would refuse is refused here in the same words.
+ArgumentCheck desktop_argument_check() {
+#ifdef ZPOS_TEST_SERVER_DESKTOP_ARGS
+    return [](std::string_view command, const nlohmann::json& args) -> std::expected<void, std::string> {
+        const auto refused = [](const auto& read) -> std::expected<void, std::string> {
+            if (!read) return std::unexpected(read.error());
+            return {};
+        };
+        switch (zpos::desktop::route_of(command)) {
+            case zpos::desktop::Route::DialogMessage: return refused(zpos::desktop::read_message_request(args));
+            case zpos::desktop::Route::DialogOpen: return refused(zpos::desktop::read_open_request(args));
+            case zpos::desktop::Route::DialogSave: return refused(zpos::desktop::read_save_request(args));
+            case zpos::desktop::Route::OpenUrl: return refused(zpos::desktop::read_open_url(args));
+            case zpos::desktop::Route::PrintPage:
+            case zpos::desktop::Route::Router: return {};
+        }
+        return {};
+    };
+#else
+    return nullptr;
 #endif
 }
 
@@ -101,6 +128,7 @@ int main(int argc, char** argv) {
         .own_origin = origin,
         .files = embedded_files(),
         .content_security_policy = page_policy(),
+        .check_args = desktop_argument_check(),
     });
 
     // Every method and path goes to the bridge, which owns the 404s and 405s.

@@ -284,16 +284,25 @@ TEST_F(TestServer, DoubleAnswersWhatTheTestQueuedAndLogsTheCalls) {
     EXPECT_EQ(bridge("plugin:dialog|save", save_args), json({{"ok", nullptr}}));
     EXPECT_EQ(bridge("print_page", json::object()), json({{"err", "no printer"}}));
     EXPECT_EQ(bridge("print_page", json::object()), json({{"ok", nullptr}}));
-    const json refused = bridge("plugin:opener|open_url", {{"url", "https://example.com/"}});
-    EXPECT_TRUE(refused.contains("err")) << refused.dump();
+    EXPECT_EQ(bridge("plugin:opener|open_url", {{"url", "https://example.com/"}}),
+              json({{"err", "not allowed to open url https://example.com/"}}));
+#ifdef ZPOS_TEST_SERVER_DESKTOP_ARGS
+    // Arguments the window would not take are refused in its words.
+    EXPECT_EQ(bridge("plugin:dialog|open", json::object()),
+              json({{"err", "invalid args `options` for command `plugin:dialog|open`: command plugin:dialog|open missing "
+                            "required key options"}}));
+#else
+    EXPECT_EQ(bridge("plugin:dialog|open", json::object()), json({{"ok", nullptr}}));
+#endif
 
     const auto calls = client_->Get("/test/calls");
     ASSERT_TRUE(calls);
     ASSERT_EQ(calls->status, 200);
     const json log = json::parse(calls->body);
-    ASSERT_EQ(log.size(), 5u) << log.dump();
+    ASSERT_EQ(log.size(), 6u) << log.dump();
     EXPECT_EQ(log[0], json({{"cmd", "plugin:dialog|save"}, {"args", save_args}}));
     EXPECT_EQ(log[4]["cmd"], "plugin:opener|open_url");
+    EXPECT_EQ(log[5], json({{"cmd", "plugin:dialog|open"}, {"args", json::object()}}));
 }
 
 #ifdef ZPOS_TEST_SERVER_ASSETS
