@@ -86,6 +86,7 @@ std::string os_error_text(int err) { return fmt::format("{} (os error {})", std:
 std::expected<void, std::string> write_file_replacing(std::string_view path_text, std::string_view bytes) {
     if (path_text.find('\0') != std::string_view::npos)
         return std::unexpected(std::string("file name contained an unexpected NUL byte"));
+    if (path_text.empty()) return os_error(ENOENT);
     auto resolved = resolve_links(std::string(path_text));
     if (!resolved) return os_error(resolved.error());
     const std::string& target = *resolved;
