@@ -3,6 +3,7 @@
 // under its lock, answered as JSON text or an error text.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -43,6 +44,11 @@ public:
     std::string text(std::string_view key) const;
     // A JSON integer within the signed 64-bit range; anything else reads 0.
     std::int64_t integer(std::string_view key) const;
+    // An integer read as above, raised to `least` when it is below it (the
+    // smallest limit or width a sub-command works with).
+    std::int64_t integer_at_least(std::string_view key, std::int64_t least) const {
+        return std::max(integer(key), least);
+    }
     // Null or missing is none; a JSON integer is that value; anything else
     // fails with "argument '{}': {}".
     std::expected<std::optional<std::int64_t>, std::string> optional_integer(std::string_view key) const;

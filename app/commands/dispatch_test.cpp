@@ -67,6 +67,7 @@ protected:
         t.add("echo", [](Call& c) -> Reply {
             Json out = Json::object();
             out["integer"] = c.integer("v");
+            out["at_least_1"] = c.integer_at_least("v", 1);
             out["text"] = c.text("v");
             out["unless_false"] = c.flag_unless_false("v");
             out["only_true"] = c.flag_only_true("v");
@@ -113,40 +114,49 @@ TEST_F(Dispatch, LenientAndStrictReadersOfOneValue) {
         const char* answer;
     } cases[] = {
         {R"({})",
-         R"({"integer":0,"only_true":false,"optional":null,"text":"","unless_false":true})"},
+         R"({"at_least_1":1,"integer":0,"only_true":false,"optional":null,"text":"","unless_false":true})"},
         {R"({"v":null})",
-         R"({"integer":0,"only_true":false,"optional":null,"text":"","unless_false":true})"},
+         R"({"at_least_1":1,"integer":0,"only_true":false,"optional":null,"text":"","unless_false":true})"},
         {R"({"v":-7})",
-         R"({"integer":-7,"only_true":false,"optional":-7,"text":"","unless_false":true})"},
+         R"({"at_least_1":1,"integer":-7,"only_true":false,"optional":-7,"text":"","unless_false":true})"},
         {R"({"v":5.0})",
-         R"({"integer":0,"only_true":false,"optional":"argument 'v': invalid type: floating point `5.0`, expected i64","text":"","unless_false":true})"},
+         R"({"at_least_1":1,"integer":0,"only_true":false,"optional":"argument 'v': invalid type: floating point `5.0`, expected i64","text":"","unless_false":true})"},
         {R"({"v":"5"})",
-         R"({"integer":0,"only_true":false,"optional":"argument 'v': invalid type: string \"5\", expected i64","text":"5","unless_false":true})"},
+         R"({"at_least_1":1,"integer":0,"only_true":false,"optional":"argument 'v': invalid type: string \"5\", expected i64","text":"5","unless_false":true})"},
         {R"({"v":9223372036854775808})",
-         R"({"integer":0,"only_true":false,"optional":"argument 'v': invalid value: integer `9223372036854775808`, expected i64","text":"","unless_false":true})"},
+         R"({"at_least_1":1,"integer":0,"only_true":false,"optional":"argument 'v': invalid value: integer `9223372036854775808`, expected i64","text":"","unless_false":true})"},
         {R"({"v":9223372036854775807})",
-         R"({"integer":9223372036854775807,"only_true":false,"optional":9223372036854775807,"text":"","unless_false":true})"},
+         R"({"at_least_1":9223372036854775807,"integer":9223372036854775807,"only_true":false,"optional":9223372036854775807,"text":"","unless_false":true})"},
         {R"({"v":-9223372036854775808})",
-         R"({"integer":-9223372036854775808,"only_true":false,"optional":-9223372036854775808,"text":"","unless_false":true})"},
+         R"({"at_least_1":1,"integer":-9223372036854775808,"only_true":false,"optional":-9223372036854775808,"text":"","unless_false":true})"},
         {R"({"v":1e3})",
-         R"({"integer":0,"only_true":false,"optional":"argument 'v': invalid type: floating point `1000.0`, expected i64","text":"","unless_false":true})"},
+         R"({"at_least_1":1,"integer":0,"only_true":false,"optional":"argument 'v': invalid type: floating point `1000.0`, expected i64","text":"","unless_false":true})"},
         {R"({"v":true})",
-         R"({"integer":0,"only_true":true,"optional":"argument 'v': invalid type: boolean `true`, expected i64","text":"","unless_false":true})"},
+         R"({"at_least_1":1,"integer":0,"only_true":true,"optional":"argument 'v': invalid type: boolean `true`, expected i64","text":"","unless_false":true})"},
         {R"({"v":false})",
-         R"({"integer":0,"only_true":false,"optional":"argument 'v': invalid type: boolean `false`, expected i64","text":"","unless_false":false})"},
+         R"({"at_least_1":1,"integer":0,"only_true":false,"optional":"argument 'v': invalid type: boolean `false`, expected i64","text":"","unless_false":false})"},
         {R"({"v":" x "})",
-         R"({"integer":0,"only_true":false,"optional":"argument 'v': invalid type: string \" x \", expected i64","text":" x ","unless_false":true})"},
+         R"({"at_least_1":1,"integer":0,"only_true":false,"optional":"argument 'v': invalid type: string \" x \", expected i64","text":" x ","unless_false":true})"},
         {R"({"v":[1]})",
-         R"({"integer":0,"only_true":false,"optional":"argument 'v': invalid type: sequence, expected i64","text":"","unless_false":true})"},
+         R"({"at_least_1":1,"integer":0,"only_true":false,"optional":"argument 'v': invalid type: sequence, expected i64","text":"","unless_false":true})"},
         {R"({"v":1,"v":2})",
-         R"({"integer":2,"only_true":false,"optional":2,"text":"","unless_false":true})"},
+         R"({"at_least_1":2,"integer":2,"only_true":false,"optional":2,"text":"","unless_false":true})"},
         // An `a` that is not an object has no keys at all.
         {R"([5])",
-         R"({"integer":0,"only_true":false,"optional":null,"text":"","unless_false":true})"},
+         R"({"at_least_1":1,"integer":0,"only_true":false,"optional":null,"text":"","unless_false":true})"},
         {R"(5)",
-         R"({"integer":0,"only_true":false,"optional":null,"text":"","unless_false":true})"},
+         R"({"at_least_1":1,"integer":0,"only_true":false,"optional":null,"text":"","unless_false":true})"},
     };
     for (const auto& c : cases) EXPECT_EQ(pos("echo", c.a, table), c.answer) << c.a;
+}
+
+// The names built so far; every other name is unknown until its area adds
+// its sub-commands to the table.
+TEST(PosCommands, TheTableHoldsTheBuiltSubCommands) {
+    EXPECT_EQ(pos_commands().names(),
+              (std::vector<std::string>{"audit_log", "backup", "cash_move", "close_day", "current_session",
+                                        "day_summary", "login", "logout", "open_day", "outlets", "save_outlet",
+                                        "save_settings", "save_user", "sessions", "settings", "users", "whoami"}));
 }
 
 TEST_F(Dispatch, RecordArgumentsFailBeforeAnythingChanges) {

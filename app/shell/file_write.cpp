@@ -109,7 +109,11 @@ std::expected<void, std::string> write_file_replacing(std::string_view path_text
         // A new target gets 0666 narrowed by the creation mask, as a plain
         // create would give it.
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
-        if (fd < 0 && (errno != EEXIST || attempt > 100)) return os_error(errno);
+        if (fd >= 0) break;
+        // A writable file in a folder where nothing new may be made can
+        // still be written, as before, only not replaced whole.
+        if (exists && (errno == EACCES || errno == EPERM)) return write_in_place(target, bytes);
+        if (errno != EEXIST || attempt > 100) return os_error(errno);
     }
     int err = 0;
     if (exists) {

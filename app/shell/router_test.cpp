@@ -264,6 +264,23 @@ TEST_F(ShellTest, ABrokenLockRefusesShopCommandsForGood) {
     EXPECT_EQ(call("today_date", "{}"), R"("<today>")");
 }
 
+// An error text may quote bytes of the shop file; what reaches the page is
+// always UTF-8, the broken bytes replaced by U+FFFD.
+TEST_F(ShellTest, ErrorTextsReachThePageAsUtf8) {
+    ASSERT_EQ(create("a.zpos"), shop_info("<dir>/a.zpos"));
+    ASSERT_EQ(pos("login", R"({"name":"Asha","pin":"1234"})").substr(0, 1), "{");
+    ASSERT_EQ(pos("open_day", R"({"outlet_id":1,"counter":"1","date":"2024-04-01","opening_cash":0})"), "1");
+    {
+        auto other = zpos::test::must(db::Connection::open(file("a.zpos").string(), false));
+        ASSERT_TRUE(other.exec("UPDATE sessions SET opened_by=CAST(X'41FF' AS TEXT)"));
+    }
+    EXPECT_EQ(pos("open_day", R"({"outlet_id":1,"counter":"1","date":"2024-04-01","opening_cash":0})"),
+              "ERR counter 1 is already open since <at> (opened by A\xEF\xBF\xBD)");
+    EXPECT_NE(pos("current_session", R"({"outlet_id":1,"counter":"1"})").find("\"opened_by\":\"A\xEF\xBF\xBD\""),
+              std::string::npos);
+    EXPECT_EQ(pos("logout", "{}"), "null");
+}
+
 // The whole road of a counter day, as the page drives it.
 TEST_F(ShellTest, ADayOpenedMovedAndClosed) {
     ASSERT_EQ(create("day.zpos"), shop_info("<dir>/day.zpos"));
