@@ -9,10 +9,9 @@
 
 #include "app_state.h"
 #include "create_shop.h"
+#include "router.h"
 
 namespace zpos::shell {
-
-using Answer = std::expected<std::string, std::string>;
 
 // The recent shop files that exist now, in the preferences' order; the file
 // is not rewritten, so a file that comes back is listed again.
