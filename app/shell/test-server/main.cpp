@@ -2,6 +2,8 @@
 // HTTP, for tests and browser tests of the interface. It listens on
 // 127.0.0.1 only, prints "listening on http://127.0.0.1:PORT/" as its first
 // line, and runs until it is killed. Everything it decides is TestBridge's.
+#include <sys/socket.h>
+
 #include <charconv>
 #include <cstdio>
 #include <exception>
@@ -115,6 +117,13 @@ int main(int argc, char** argv) {
     Router router(state);
 
     httplib::Server server;
+    // The library's default shares the port with any other listener
+    // (SO_REUSEPORT), so a second server on a taken port would quietly get
+    // half of the first one's connections. Reuse only lingering ports.
+    server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     const int port = *port_asked == 0 ? server.bind_to_any_port(std::string(kHost))
                                       : (server.bind_to_port(std::string(kHost), *port_asked) ? *port_asked : -1);
     if (port <= 0) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <string>
 #include <string_view>
@@ -33,7 +34,7 @@ namespace fs = std::filesystem;
 // process itself dies, so no server outlives a crashed test).
 class ServerProcess {
 public:
-    explicit ServerProcess(const fs::path& data_home) {
+    explicit ServerProcess(const fs::path& data_home, std::vector<std::string> args = {}) {
         std::vector<std::string> env_text;
         for (char** e = environ; *e; ++e)
             if (!std::string_view(*e).starts_with("XDG_DATA_HOME=")) env_text.emplace_back(*e);
@@ -42,7 +43,9 @@ public:
         for (auto& e : env_text) env.push_back(e.data());
         env.push_back(nullptr);
         std::string program = ZPOS_TEST_SERVER_PATH;
-        char* argv[] = {program.data(), nullptr};
+        std::vector<char*> argv{program.data()};
+        for (auto& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
 
         int out[2];
         if (pipe(out) != 0) return;
@@ -54,7 +57,7 @@ public:
             dup2(out[1], STDOUT_FILENO);
             close(out[0]);
             close(out[1]);
-            execve(argv[0], argv, env.data());
+            execve(argv[0], argv.data(), env.data());
             _exit(127);
         }
         close(out[1]);
@@ -72,6 +75,21 @@ public:
     ServerProcess& operator=(const ServerProcess&) = delete;
 
     const std::string& first_line() const { return first_line_; }
+
+    // The exit status once the server has ended by itself; nothing when it
+    // is still running after ten seconds.
+    std::optional<int> exit_status() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            poll(nullptr, 0, 50);
+        }
+        return std::nullopt;
+    }
 
 private:
     // The line up to its newline, or what came before the server closed its
@@ -197,6 +215,14 @@ TEST_F(TestServer, RefusesForeignOriginsAndBodiesThatAreNotACall) {
     const auto unknown = client_->Get("/nowhere");
     ASSERT_TRUE(unknown);
     EXPECT_EQ(unknown->status, 404);
+}
+
+TEST_F(TestServer, RefusesAPortThatIsTaken) {
+    ServerProcess second(data_home_, {"--port", std::to_string(port_)});
+    EXPECT_EQ(second.first_line(), "");
+    EXPECT_EQ(second.exit_status(), 1);
+    // The first server still has every connection to itself.
+    EXPECT_EQ(bridge("nope", json::object()), json({{"err", "Command nope not found"}}));
 }
 
 // A shop's life over HTTP, one call after another, each answer compared with
