@@ -48,6 +48,11 @@ Result<void> backup(Shop& shop, std::string_view destination) {
     std::string path(destination);
     struct stat info;
     if (::stat(path.c_str(), &info) == 0) return fail("the backup file already exists");
+    // SQLite reads an empty name as a temporary database, ":memory:" as one
+    // in memory and a "file:" name as a URI whose options may keep the copy
+    // in memory too: each would answer success with no copy on disk.
+    if (destination.empty() || destination == ":memory:" || destination.starts_with("file:"))
+        return fail("the backup needs the path of a new file");
     // The path goes in as a bound value, never as SQL text, so no quote or
     // other character in it can change the statement.
     return execute_with_path(shop.db, "VACUUM INTO ?1", destination);

@@ -31,8 +31,9 @@ Result<std::vector<AuditEntry>> audit_log(Shop& shop);
 Result<void> execute_with_path(db::Connection& db, std::string_view sql, std::string_view text);
 
 // Writes a consistent copy of the open shop file to a new file at
-// destination; refuses a path where anything exists. Owners and managers
-// only.
+// destination; refuses a path where anything exists and a name SQLite would
+// not take as a plain file (empty, ":memory:", a "file:" URI). Owners and
+// managers only.
 Result<void> backup(Shop& shop, std::string_view destination);
 
 }  // namespace zpos

@@ -103,6 +103,21 @@ TEST_F(Backup, NeverOverAnythingThatExists) {
     EXPECT_EQ(std::filesystem::file_size(copy), size);
 }
 
+TEST_F(Backup, ANameSqliteWouldNotWriteToDiskIsRefused) {
+    // Each of these makes "VACUUM INTO" succeed without writing a file, so
+    // the backup would be reported saved while nothing was kept.
+    const std::string names[] = {"", ":memory:", "file:copy.zpos?mode=memory",
+                                 "file:" + dir.file("copy.zpos").string()};
+    for (const auto& name : names) {
+        auto r = backup(shop, name);
+        ASSERT_FALSE(r) << name;
+        EXPECT_EQ(r.error().text(), "the backup needs the path of a new file") << name;
+    }
+    // The shop file and its journal files alone.
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_TRUE(entry.path().filename().string().starts_with("shop.zpos")) << entry.path();
+}
+
 TEST_F(Backup, AFailedCopyIsReportedAsTheDatabaseError) {
     auto r = backup(shop, (dir.path() / "no such folder" / "copy.zpos").string());
     ASSERT_FALSE(r);
