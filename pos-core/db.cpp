@@ -50,7 +50,10 @@ Stmt& Stmt::bind(int index, std::int64_t value) {
 }
 
 Stmt& Stmt::bind(int index, std::string_view value) {
-    int rc = sqlite3_bind_text64(stmt_, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    // SQLite binds NULL for a null pointer, and an empty view may carry one;
+    // an empty text must stay an empty text, not break a NOT NULL column.
+    const char* data = value.data() ? value.data() : "";
+    int rc = sqlite3_bind_text64(stmt_, index, data, value.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
     if (rc != SQLITE_OK && bind_rc_ == 0) bind_rc_ = rc;
     return *this;
 }

@@ -102,6 +102,17 @@ TEST(Db, ConstraintFailureKeepsPrimaryCode) {
     EXPECT_EQ(r.error().text(), "database error: UNIQUE constraint failed: u.name");
 }
 
+TEST(Db, AnEmptyTextBindsAsTextNeverAsNull) {
+    Connection db = memory_db();
+    auto st = db.prepare("SELECT typeof(?1), typeof(?2), length(?2)");
+    ASSERT_TRUE(st);
+    st->bind(1, std::string_view()).bind(2, std::string_view("abc", 0));
+    ASSERT_TRUE(st->step().value());
+    EXPECT_EQ(st->text(0).value(), "text");
+    EXPECT_EQ(st->text(1).value(), "text");
+    EXPECT_EQ(st->int64(2).value(), 0);
+}
+
 TEST(Db, BadSqlIsADatabaseError) {
     Connection db = memory_db();
     auto st = db.prepare("SELEKT 1");
