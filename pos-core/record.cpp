@@ -43,6 +43,9 @@ std::string dump_compact(const OrderedJson& value) {
 std::string dump_compact(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 std::optional<Json> parse_stored(std::string_view text) {
+    // The JSON reader skips a leading byte-order mark; stored text never has
+    // one, so text that starts with it is not ours.
+    if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
     // One set of keys per open object; a key seen twice in the same object
     // makes the whole text unreadable.
     std::vector<std::set<std::string>> open_objects;

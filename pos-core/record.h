@@ -123,7 +123,10 @@ struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, boo
         if (j.is_number_integer()) {
             auto v = j.get<std::int64_t>();
             if constexpr (std::is_unsigned_v<T>) {
-                return false;  // a negative number
+                // "-0" is read as a signed zero: still an integer in range.
+                if (v < 0) return false;
+                out = static_cast<T>(v);
+                return true;
             } else {
                 if (v < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
                     v > static_cast<std::int64_t>(std::numeric_limits<T>::max()))

@@ -69,6 +69,8 @@ TEST(RecordArgument, StrictRecordReasons) {
         {R"({"s":{"id":9223372036854775808,"code":"A","active":true}})",
          "invalid value: integer `9223372036854775808`, expected i64"},
         {R"({"s":{"id":1,"code":"A","active":true,"digits":-1}})", "invalid value: integer `-1`, expected u64"},
+        // Minus zero is the integer 0, in range for an unsigned field too.
+        {R"({"s":{"id":-0,"code":"A","active":true,"digits":-0}})", "ok"},
         {R"({"s":{"id":1,"code":"A","active":1}})", "invalid type: integer `1`, expected a boolean"},
         {R"({"s":{"id":1,"code":"A","active":true,"rates":5}})", "invalid type: integer `5`, expected a sequence"},
         // Of two wrong values the first in byte order of the keys is reported.
@@ -163,6 +165,7 @@ TEST(SettingsJson, TolerantReaderIsAllOrNothing) {
         "",
         "  ",
         R"({"x":{"a":1,"a":2}})",
+        "\xEF\xBB\xBF{}",  // a byte-order mark is not white space
     };
     for (const char* text : unreadable) EXPECT_EQ(parse_settings_json(text), std::nullopt) << text;
 }
@@ -186,6 +189,11 @@ TEST(SettingsJson, TolerantReaderTakesWhatItKnows) {
     ASSERT_TRUE(pair);
     EXPECT_EQ(pair->shop_name, "😀 é");
     EXPECT_EQ(pair->scale_code_digits, 18446744073709551615u);
+
+    auto zero = parse_settings_json(R"({"scale_code_digits":-0,"round_to":-0})");
+    ASSERT_TRUE(zero);
+    EXPECT_EQ(zero->scale_code_digits, 0u);
+    EXPECT_EQ(zero->round_to, 0);
 
     // Keys are case-sensitive: "Shop_Name" is some other key.
     auto other = parse_settings_json(R"({"Shop_Name":"x"})");
