@@ -18,7 +18,7 @@ char32_t decode_at(std::string_view text, std::size_t i, std::size_t& len) {
     auto b = static_cast<unsigned char>(text[i]);
     len = 1;
     if (b < 0x80) return b;
-    std::size_t need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+    std::size_t need = b >= 0xF8 ? 0 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
     if (need == 0 || i + need > text.size()) return 0xFFFD;
     char32_t c = b & (0x7F >> need);
     for (std::size_t k = 1; k < need; ++k) {
@@ -26,6 +26,10 @@ char32_t decode_at(std::string_view text, std::size_t i, std::size_t& len) {
         if ((cb & 0xC0) != 0x80) return 0xFFFD;
         c = (c << 6) | (cb & 0x3F);
     }
+    // An overlong form ("\xC0\xA0" for a blank) is no character at all, so
+    // it is never trimmed as white space.
+    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kLeast[need] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0xFFFD;
     len = need;
     return c;
 }

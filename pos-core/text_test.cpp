@@ -18,6 +18,8 @@ TEST(Text, TrimRemovesUnicodeWhiteSpace) {
         {"\u00A0\u3000 ", ""},
         {"", ""},
         {"\xC2", "\xC2"},  // a broken sequence is kept, not eaten
+        {"\xC0\xA0x\xE0\x80\xA0", "\xC0\xA0x\xE0\x80\xA0"},  // overlong blanks are no white space
+        {"\xF8\x80\x80\x80\xA0x", "\xF8\x80\x80\x80\xA0x"},
     };
     for (const auto& c : cases) EXPECT_EQ(trim(c.in), c.out) << c.in;
 }
