@@ -6,7 +6,6 @@
 #include <libsoup/soup.h>
 
 #include "dialogs.h"
-#include "embedded_assets.h"
 #include "icon.h"
 
 namespace zpos::desktop {
@@ -21,27 +20,27 @@ void finish(WebKitURISchemeRequest* request, int status, const std::string& mime
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
     webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
-    webkit_uri_scheme_response_set_content_type(response, mime.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
+    soup_message_headers_set_content_type(headers, mime.c_str(), nullptr);
     webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+    webkit_uri_scheme_response_set_content_type(response, mime.c_str());
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
     g_object_unref(stream);
     g_bytes_unref(bytes);
 }
 
-// Serves the embedded files of the interface, each with its type and the
-// page's security policy; any other address gets a 404.
-void serve_asset(WebKitURISchemeRequest* request, gpointer policy) {
-    const std::string& csp = *static_cast<const std::string*>(policy);
-    const zpos::ui::Asset* asset = is_embedded_page(webkit_uri_scheme_request_get_uri(request))
-                                       ? zpos::ui::find_asset(asset_path(webkit_uri_scheme_request_get_path(request)))
-                                       : nullptr;
-    if (!asset) return finish(request, 404, "text/plain", "not found", csp);
-    std::optional<std::string> body = zpos::ui::decompress(*asset);
-    if (!body) return finish(request, 500, "text/plain", "the embedded file could not be read", csp);
-    finish(request, 200, std::string(asset->mime), std::move(*body), csp);
+// Serves the interface's files, each with its type and the page's security
+// policy; any other address gets a 404.
+void serve_file(WebKitURISchemeRequest* request, gpointer page) {
+    const PageSetup& setup = *static_cast<const PageSetup*>(page);
+    if (!is_embedded_page(webkit_uri_scheme_request_get_uri(request)))
+        return finish(request, 404, "text/plain", "not found", setup.content_security_policy);
+    auto file = setup.files(asset_path(webkit_uri_scheme_request_get_path(request)));
+    if (!file) return finish(request, 500, "text/plain", file.error(), setup.content_security_policy);
+    if (!*file) return finish(request, 404, "text/plain", "not found", setup.content_security_policy);
+    finish(request, 200, (*file)->mime, std::move((*file)->body), setup.content_security_policy);
 }
 
 const char* request_uri(WebKitPolicyDecision* decision) {
@@ -97,13 +96,12 @@ void on_print_finished(WebKitPrintOperation* operation, gpointer data) {
 
 }  // namespace
 
-MainWindow::MainWindow(const shell::AppConfig& config, shell::Router& router, Worker& worker)
-    : router_(router), worker_(worker) {
+MainWindow::MainWindow(const shell::WindowConfig& w, PageSetup page, Worker& worker)
+    : page_(std::move(page)), worker_(worker) {
     // An ephemeral context: the page keeps nothing in the browser's storage.
     context_ = webkit_web_context_new_ephemeral();
     const std::string scheme(kPageScheme);
-    webkit_web_context_register_uri_scheme(context_, scheme.c_str(), serve_asset,
-                                           const_cast<std::string*>(&config.content_security_policy), nullptr);
+    webkit_web_context_register_uri_scheme(context_, scheme.c_str(), serve_file, &page_, nullptr);
     // Secure and CORS-enabled, or the module script would not load.
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
@@ -120,7 +118,6 @@ MainWindow::MainWindow(const shell::AppConfig& config, shell::Router& router, Wo
     webkit_settings_set_default_charset(webkit_web_view_get_settings(view_), "utf-8");
     g_signal_connect(view_, "decide-policy", G_CALLBACK(decide_policy), nullptr);
 
-    const shell::WindowConfig& w = config.main_window;
     window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_widget_set_name(GTK_WIDGET(window_), std::string(w.label).c_str());
     gtk_window_set_role(window_, std::string(w.label).c_str());
@@ -160,8 +157,8 @@ void MainWindow::handle(JSCValue* value, ReplyPtr reply) {
     if (!call) return reply->send(reply_json(Refusal(call.error())));
     if (call->route != Route::Router) return answer_on_window(std::move(*call), std::move(reply));
     // The reply rides along untouched and comes back to the main thread.
-    worker_.post([&router = router_, call = std::move(*call), reply = std::move(reply)]() mutable {
-        send_on_main_thread(std::move(reply), reply_json(router.call(call.cmd, call.args)));
+    worker_.post([&commands = page_.commands, call = std::move(*call), reply = std::move(reply)]() mutable {
+        send_on_main_thread(std::move(reply), reply_json(commands(call.cmd, call.args)));
     });
 }
 

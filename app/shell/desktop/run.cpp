@@ -9,6 +9,7 @@
 #include "app_state.h"
 #include "color_scheme.h"
 #include "config.h"
+#include "embedded_assets.h"
 #include "main_window.h"
 #include "router.h"
 #include "worker.h"
@@ -16,6 +17,15 @@
 namespace zpos::desktop {
 
 namespace {
+
+// The embedded interface, unpacked as each file is asked for.
+std::expected<std::optional<PageFile>, std::string> embedded_file(std::string_view path) {
+    const ui::Asset* asset = ui::find_asset(path);
+    if (!asset) return std::nullopt;
+    std::optional<std::string> body = ui::decompress(*asset);
+    if (!body) return std::unexpected(fmt::format("the embedded file {} could not be read", path));
+    return PageFile{std::string(asset->mime), std::move(*body)};
+}
 
 int fail(const std::string& reason) {
     fmt::print(stderr, "error while running ZAVRELO POS: {}\n", reason);
@@ -39,7 +49,13 @@ int run(int argc, char** argv) {
     shell::Router router(state);
     Worker worker;
     {
-        MainWindow window(config, router, worker);
+        MainWindow window(config.main_window,
+                          {.files = embedded_file,
+                           .content_security_policy = config.content_security_policy,
+                           .commands = [&router](std::string_view command, const nlohmann::json& args) {
+                               return router.call(command, args);
+                           }},
+                          worker);
         follow_desktop_color_scheme();
         window.show();
         gtk_main();

@@ -7,6 +7,9 @@
 #     as a window manager would, it ends with status 0.
 #   window_test.sh no-display APP
 #     with no display it says why it cannot run and ends non-zero.
+#   window_test.sh probe WINDOW_PROBE
+#     runs the window probe (the real window over a page of its own) on a
+#     private X server.
 # Every wait is bounded; the X server and the program are always stopped.
 set -euo pipefail
 
@@ -48,10 +51,10 @@ if [ "$mode" = no-display ]; then
   exit 0
 fi
 
-[ "$mode" = window ] || { echo "usage: $0 window|no-display APP [WM_DELETE ARTIFACT_DIR]" >&2; exit 2; }
-wm_delete=$3
-artifacts=$4
-mkdir -p "$artifacts"
+case "$mode" in
+  window | probe) ;;
+  *) echo "usage: $0 window|no-display|probe PROGRAM [WM_DELETE ARTIFACT_DIR]" >&2; exit 2 ;;
+esac
 
 # The server picks a free display number itself and writes it to fd 3, so
 # tests running side by side never race for one.
@@ -64,10 +67,26 @@ for _ in $(seq 1 $((wait_limit * 10))); do
 done
 [ -s "$work/display" ] || fail "Xvfb gave no display number"
 export DISPLAY=":$(head -n 1 "$work/display")"
+# No session bus here: settings stay in memory and no accessibility bus is sought.
+export WEBKIT_DISABLE_DMABUF_RENDERER=1 NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory
+export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
+mkdir -p "$work/data" "$work/cache" "$work/scratch"
 
-mkdir -p "$work/data" "$work/cache"
-WEBKIT_DISABLE_DMABUF_RENDERER=1 XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" NO_AT_BRIDGE=1 \
-  "$app" >"$work/app.log" 2>&1 &
+if [ "$mode" = probe ]; then
+  set +e
+  timeout "$wait_limit" "$app" "$work/scratch" >"$work/app.log" 2>&1
+  status=$?
+  set -e
+  [ "$status" -eq 0 ] || fail "the window probe ended with status $status"
+  tail -n 1 "$work/app.log"
+  exit 0
+fi
+
+wm_delete=$3
+artifacts=$4
+mkdir -p "$artifacts"
+
+"$app" >"$work/app.log" 2>&1 &
 app_pid=$!
 
 timeout "$wait_limit" xdotool search --sync --onlyvisible --name '^ZAVRELO POS$' >"$work/windows" 2>/dev/null ||

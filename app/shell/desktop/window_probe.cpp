@@ -1,0 +1,319 @@
+// Test program: builds the real main window over a small page of its own
+// and drives it through JavaScript, checking what the window does with the
+// page's calls and where it lets the view go. Needs a display; exits 0 when
+// every check passes, 1 at the first failure.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtk/gtk.h>
+#include <nlohmann/json.hpp>
+#include <webkit2/webkit2.h>
+
+#include "config.h"
+#include "main_window.h"
+#include "worker.h"
+
+namespace zpos::desktop {
+namespace {
+
+using nlohmann::json;
+
+constexpr auto kStepLimit = std::chrono::seconds(60);
+
+[[noreturn]] void fail(const std::string& what) {
+    fmt::print(stderr, "FAIL: {}\n", what);
+    std::exit(1);
+}
+
+int checks = 0;
+
+void check(bool ok, const std::string& what) {
+    if (!ok) fail(what);
+    ++checks;
+}
+
+// Runs the main loop until `done` holds, failing after the step limit.
+void spin_until(const std::function<bool()>& done, const std::string& what) {
+    const auto deadline = std::chrono::steady_clock::now() + kStepLimit;
+    // A tick, so the loop wakes to look at the clock even when nothing happens.
+    const guint tick = g_timeout_add(50, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) fail("timed out waiting for " + what);
+        g_main_context_iteration(nullptr, TRUE);
+    }
+    g_source_remove(tick);
+}
+
+// An async JavaScript function body run in the page; its result as JSON.
+class Script {
+public:
+    Script(WebKitWebView* view, const std::string& body) : body_(body) {
+        webkit_web_view_call_async_javascript_function(view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                                       finished, this);
+    }
+    json result() {
+        spin_until([this] { return done_; }, "the script: " + body_);
+        if (!error_.empty()) fail(fmt::format("script failed: {}: {}", error_, body_));
+        return json::parse(text_);
+    }
+
+private:
+    static void finished(GObject* view, GAsyncResult* result, gpointer data) {
+        auto* self = static_cast<Script*>(data);
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+        if (value) {
+            char* text = jsc_value_is_undefined(value) ? g_strdup("null") : jsc_value_to_json(value, 0);
+            self->text_ = text ? text : "null";
+            g_free(text);
+            g_object_unref(value);
+        } else {
+            self->error_ = error ? error->message : "no result";
+            if (error) g_error_free(error);
+        }
+        self->done_ = true;
+    }
+    std::string body_;
+    bool done_ = false;
+    std::string text_;
+    std::string error_;
+};
+
+json run_script(WebKitWebView* view, const std::string& body) { return Script(view, body).result(); }
+
+std::string post(const std::string& cmd, const std::string& args_js) {
+    return fmt::format("return await window.webkit.messageHandlers.zpos.postMessage({{cmd: '{}', args: {}}});", cmd,
+                       args_js);
+}
+
+// What the page's commands reached, in order, with the thread they ran on.
+struct CommandLog {
+    std::mutex mutex;
+    std::vector<json> calls;
+    bool ran_on_main_thread = false;
+};
+
+// The visible top-level window that passes `is`, if any.
+GtkWidget* find_shown(gboolean (*is)(gpointer)) {
+    GtkWidget* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w; w = w->next)
+        if (is(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data))) found = GTK_WIDGET(w->data);
+    g_list_free(windows);
+    return found;
+}
+
+gboolean is_message_box(gpointer w) { return GTK_IS_MESSAGE_DIALOG(w); }
+gboolean is_file_chooser(gpointer w) { return GTK_IS_FILE_CHOOSER_DIALOG(w); }
+
+struct LoadWatch {
+    std::vector<std::string> uris;  // every address the view started to show or fetch
+    std::string finished;           // the address of the last completed load
+};
+
+void on_uri(GObject* view, GParamSpec*, gpointer data) {
+    if (const char* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view)))
+        static_cast<LoadWatch*>(data)->uris.push_back(uri);
+}
+
+void on_resource(WebKitWebView*, WebKitWebResource*, WebKitURIRequest* request, gpointer data) {
+    static_cast<LoadWatch*>(data)->uris.push_back(webkit_uri_request_get_uri(request));
+}
+
+void on_load(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    if (event == WEBKIT_LOAD_FINISHED) static_cast<LoadWatch*>(data)->finished = webkit_web_view_get_uri(view);
+}
+
+int probe(const std::filesystem::path& scratch) {
+    const std::thread::id main_thread = std::this_thread::get_id();
+    CommandLog log;
+    const std::string policy = "default-src * 'unsafe-inline' data: file:";
+    PageSetup page{
+        .files = [](std::string_view path) -> std::expected<std::optional<PageFile>, std::string> {
+            if (path == "/index.html") return PageFile{"text/html", "<!doctype html><title>probe</title><p>probe"};
+            if (path == "/done.html") return PageFile{"text/html", "<!doctype html><title>done</title><p>done"};
+            if (path == "/broken.js") return std::unexpected(std::string("the embedded file could not be read"));
+            return std::nullopt;
+        },
+        .content_security_policy = policy,
+        .commands = [&](std::string_view command, const json& args) -> shell::Answer {
+            std::lock_guard lock(log.mutex);
+            if (std::this_thread::get_id() == main_thread) log.ran_on_main_thread = true;
+            log.calls.push_back(json{{"cmd", command}, {"args", args}});
+            if (command == "fail") return std::unexpected(std::string("boom \"quoted\""));
+            return json{{"cmd", command}, {"args", args}}.dump();
+        },
+    };
+    auto calls_seen = [&] {
+        std::lock_guard lock(log.mutex);
+        return log.calls.size();
+    };
+
+    Worker worker;
+    MainWindow window(shell::app_config().main_window, std::move(page), worker);
+    WebKitWebView* view = window.view();
+    LoadWatch watch;
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load), &watch);
+    window.show();
+    spin_until([&] { return watch.finished == "zpos://app/"; }, "the page to load");
+
+    // Router calls: answered off the main thread, the answer spliced in.
+    json answer = run_script(view, post("pos", "{cmd: 'whoami', a: {}}"));
+    check(answer == json::parse(R"({"ok":{"cmd":"pos","args":{"cmd":"whoami","a":{}}}})"),
+          "pos answer: " + answer.dump());
+    check(run_script(view, post("fail", "{}")) == json::parse(R"({"err":"boom \"quoted\""})"), "error reply");
+    check(run_script(view, "return await window.webkit.messageHandlers.zpos.postMessage({cmd: 'bare'});") ==
+              json::parse(R"({"ok":{"cmd":"bare","args":{}}})"),
+          "a call without args gets an empty object");
+    check(run_script(view, "return await window.webkit.messageHandlers.zpos.postMessage('pos');") ==
+              json::parse(R"({"err":"invalid message: expected {cmd, args}"})"),
+          "a message of another shape is refused");
+
+    // Calls sent together run one at a time in the order sent.
+    const std::size_t before = calls_seen();
+    answer = run_script(view,
+                        "const zpos = window.webkit.messageHandlers.zpos; const all = [];"
+                        "for (let i = 0; i < 25; i++) all.push(zpos.postMessage({cmd: 'seq', args: {i}}));"
+                        "return (await Promise.all(all)).map((r) => r.ok.args.i);");
+    json expected = json::array();
+    for (int i = 0; i < 25; ++i) expected.push_back(i);
+    check(answer == expected, "replies out of order: " + answer.dump());
+    {
+        std::lock_guard lock(log.mutex);
+        for (int i = 0; i < 25; ++i)
+            check(log.calls[before + static_cast<std::size_t>(i)]["args"]["i"] == i, "calls ran out of order");
+        check(!log.ran_on_main_thread, "a router call ran on the main thread");
+    }
+
+    // Window calls are answered by the window and never reach the router.
+    const std::size_t routed = calls_seen();
+    check(run_script(view, post("plugin:opener|open_url", "{url: 'https://example.com/'}")) ==
+              json::parse(R"({"err":"not allowed to open url https://example.com/"})"),
+          "an outside link is refused");
+    check(run_script(view, post("plugin:opener|open_url", "{url: 'https://wa.me.evil.com/1'}")) ==
+              json::parse(R"({"err":"not allowed to open url https://wa.me.evil.com/1"})"),
+          "a look-alike chat link is refused");
+    check(run_script(view, post("plugin:dialog|open", "{}")) ==
+              json{{"err", "invalid args `options` for command `plugin:dialog|open`: command plugin:dialog|open "
+                           "missing required key options"}},
+          "dialog arguments are read by the bridge");
+
+    // A message box answers the label of the button pressed.
+    {
+        Script asked(view, post("plugin:dialog|message", "{message: 'Close the day?', buttons: ['Yes', 'No']}"));
+        GtkWidget* box = nullptr;
+        spin_until([&] { return (box = find_shown(is_message_box)) != nullptr; }, "the message box");
+        check(gtk_window_get_modal(GTK_WINDOW(box)), "the message box is modal");
+        gtk_dialog_response(GTK_DIALOG(box), 1);
+        check(asked.result() == json::parse(R"({"ok":"No"})"), "message box answer");
+    }
+    // A save dialog suggests the default name; cancelling answers null,
+    // choosing answers the path.
+    for (const bool accept : {false, true}) {
+        Script asked(view, post("plugin:dialog|save", "{options: {defaultPath: 'Demo Supermarket.zpos', filters: "
+                                                      "[{name: 'ZAVRELO POS shop', extensions: ['zpos']}]}}"));
+        GtkWidget* chooser = nullptr;
+        spin_until([&] { return (chooser = find_shown(is_file_chooser)) != nullptr; }, "the save dialog");
+        char* name = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(chooser));
+        check(name && std::string(name) == "Demo Supermarket.zpos", "the save dialog suggests the default name");
+        g_free(name);
+        GtkFileFilter* filter = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(chooser));
+        check(filter && std::string(gtk_file_filter_get_name(filter)) == "ZAVRELO POS shop", "the shop filter");
+        if (accept) {
+            gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), scratch.c_str());
+            // The folder changes once it is read; only then does the dialog accept.
+            spin_until(
+                [&] {
+                    char* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(chooser));
+                    const bool there = folder && scratch == folder;
+                    g_free(folder);
+                    return there;
+                },
+                "the save dialog to open the scratch folder");
+            gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+            check(asked.result() == json{{"ok", (scratch / "Demo Supermarket.zpos").string()}},
+                  "the save dialog answers the chosen path");
+        } else {
+            gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+            check(asked.result() == json::parse(R"({"ok":null})"), "a cancelled save dialog answers null");
+        }
+    }
+    check(calls_seen() == routed, "a window call reached the router");
+
+    // The scheme serves the files with the policy; anything else is a 404.
+    answer = run_script(view,
+                        "const page = await fetch('/index.html'); const missing = await fetch('/assets/none.js');"
+                        "const broken = await fetch('/broken.js');"
+                        "return [page.status, page.headers.get('content-security-policy'), (await page.blob()).type,"
+                        " missing.status, broken.status];");
+    check(answer == json::array({200, policy, "text/html", 404, 500}), "served files: " + answer.dump());
+
+    // The view goes nowhere outside the embedded interface: not the page, not
+    // a frame, not a new window. An allowed move still works.
+    const auto first_outside_uri = [&]() -> std::string {
+        for (const auto& uri : watch.uris)
+            if (!is_embedded_page(uri)) return uri;
+        return "";
+    };
+    g_signal_connect(view, "notify::uri", G_CALLBACK(on_uri), &watch);
+    g_signal_connect(view, "resource-load-started", G_CALLBACK(on_resource), &watch);
+    run_script(view,
+               "for (const src of ['https://example.com/frame', 'file:///etc/hostname', 'data:text/html,frame']) {"
+               "  const f = document.createElement('iframe'); f.src = src; document.body.append(f); }"
+               "window.open('https://example.com/new');"
+               "window.open('zpos://app/done.html');"
+               "location.href = 'file:///etc/hostname';"
+               "setTimeout(() => { location.href = 'https://example.com/top'; }, 100);"
+               "setTimeout(() => { location.href = 'zpos://app/done.html'; }, 400);"
+               "return null;");
+    spin_until([&] { return watch.finished == "zpos://app/done.html" || !first_outside_uri().empty(); },
+               "the allowed move to done.html");
+    check(first_outside_uri().empty(), "the view went outside the embedded page: " + first_outside_uri());
+    GList* windows = gtk_window_list_toplevels();
+    int shown = 0;
+    for (GList* w = windows; w; w = w->next) shown += gtk_widget_get_visible(GTK_WIDGET(w->data)) ? 1 : 0;
+    g_list_free(windows);
+    check(shown == 1, fmt::format("{} windows are shown, not one", shown));
+
+    // Should anything outside ever get into the view, it cannot command the
+    // program: take the navigation guard away and show a foreign page.
+    // (GLib disconnects only by closure, function or data: the guard's is null.)
+    const guint removed = g_signal_handlers_disconnect_matched(
+        view, GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA),
+        g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW), 0, nullptr, nullptr, nullptr);
+    check(removed == 1, fmt::format("{} navigation guards taken away, not one", removed));
+    const std::size_t trusted = calls_seen();
+    webkit_web_view_load_html(view, "<!doctype html><p>outside", "https://example.com/");
+    spin_until([&] { return watch.finished == "https://example.com/"; }, "the foreign page");
+    check(run_script(view, post("pos", "{cmd: 'whoami', a: {}}")) ==
+              json::parse(R"({"err":"commands are accepted only from the program's own page"})"),
+          "a foreign page's call is refused");
+    check(calls_seen() == trusted, "a foreign page's call reached the router");
+
+    worker.stop();
+    fmt::print("window probe: {} checks passed\n", checks);
+    return 0;
+}
+
+}  // namespace
+}  // namespace zpos::desktop
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s SCRATCH-DIR\n", argv[0]);
+        return 2;
+    }
+    if (!gtk_init_check(&argc, &argv)) {
+        std::fprintf(stderr, "FAIL: no display\n");
+        return 1;
+    }
+    return zpos::desktop::probe(argv[1]);
+}
