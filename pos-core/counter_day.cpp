@@ -218,13 +218,26 @@ Result<DaySummary> day_summary(Shop& shop, std::int64_t session_id) {
     for (const auto& f : kCashFigures) {
         ZPOS_LET(d.*(f.field), day_figure(shop, f.sql, session.id));
     }
-    d.expected_cash =
-        d.opening_cash + d.cash_sales + d.cash_received + d.pay_in - d.pay_out - d.cash_refunds - d.cash_paid_suppliers;
+    // Amounts keyed at the counter may be as large as a 64-bit count holds;
+    // a figure beyond that is refused, as the database refuses such a sum,
+    // rather than wrapped round into a believable wrong amount.
+    std::int64_t expected = d.opening_cash;
+    bool overflow = __builtin_add_overflow(expected, d.cash_sales, &expected) ||
+                    __builtin_add_overflow(expected, d.cash_received, &expected) ||
+                    __builtin_add_overflow(expected, d.pay_in, &expected) ||
+                    __builtin_sub_overflow(expected, d.pay_out, &expected) ||
+                    __builtin_sub_overflow(expected, d.cash_refunds, &expected) ||
+                    __builtin_sub_overflow(expected, d.cash_paid_suppliers, &expected);
+    if (overflow) return db_fail("integer overflow");
+    d.expected_cash = expected;
     // A closed day keeps being measured against what was expected when it
     // was counted, even after later changes to its documents.
     if (session.counted_cash) {
         d.counted_cash = session.counted_cash;
-        d.difference = *session.counted_cash - session.expected_cash.value_or(d.expected_cash);
+        std::int64_t difference = 0;
+        if (__builtin_sub_overflow(*session.counted_cash, session.expected_cash.value_or(d.expected_cash), &difference))
+            return db_fail("integer overflow");
+        d.difference = difference;
     }
     return d;
 }

@@ -1,5 +1,7 @@
 #include "counter_day.h"
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "settings.h"
@@ -422,6 +424,36 @@ TEST_F(CounterDayTest, ExpectedCashCountsEveryCashFlowOfTheDayOnly) {
     EXPECT_EQ(closed.expected_cash, 20800);
     EXPECT_EQ(closed.counted_cash, 20000);
     EXPECT_EQ(closed.difference, -800);
+}
+
+// Amounts are read as any 64-bit count, so a day's cash can add up past
+// what the count holds; that day is refused, never wrapped into a figure
+// that looks right.
+TEST_F(CounterDayTest, CashBeyondTheLargestCountIsRefusedNotWrapped) {
+    constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+    const auto full = open("1", "2024-01-15", kMax - 1);
+    must(cash_move(shop, outlet, "1", "pay_in", 1, "float"));
+    EXPECT_EQ(must(day_summary(shop, full)).expected_cash, kMax);
+    must(cash_move(shop, outlet, "1", "pay_in", 1, "float"));
+
+    // Far below zero, then counted at the largest count: the difference
+    // is what no longer fits.
+    const auto drained = open("2", "2024-01-15", 0);
+    must(cash_move(shop, outlet, "2", "pay_out", kMax, "to the bank"));
+    EXPECT_EQ(must(day_summary(shop, drained)).expected_cash, -kMax);
+
+    const auto audits = audit_rows();
+    auto summary = day_summary(shop, full);
+    ASSERT_FALSE(summary);
+    EXPECT_EQ(summary.error().text(), "database error: integer overflow");
+    for (const auto& [day, counted] : {std::pair{full, std::int64_t{0}}, std::pair{drained, kMax}}) {
+        auto closed = close_day(shop, day, counted, "", "");
+        ASSERT_FALSE(closed) << day;
+        EXPECT_EQ(closed.error().text(), "database error: integer overflow");
+        EXPECT_EQ(text_of(fmt::format("SELECT status||'|'||(counted_cash IS NULL) FROM sessions WHERE id={}", day)),
+                  "open|1");
+    }
+    EXPECT_EQ(audit_rows(), audits);
 }
 
 TEST_F(CounterDayTest, BillFiguresNetReturnsAndLeaveOutCancelledBills) {
