@@ -65,10 +65,16 @@ std::expected<void, std::string> write_in_place(const std::string& path, std::st
     return {};
 }
 
+// Any name the folder accepts for the target must leave room for the
+// temporary one beside it, so a long name is cut short in the temporary.
+constexpr std::size_t kTemporaryStemBytes = 200;
+
 std::string temporary_name(const std::string& target) {
     static std::atomic<unsigned> counter{0};
     std::filesystem::path p(target);
-    return (p.parent_path() / fmt::format(".{}.{}-{}.tmp", p.filename().string(), ::getpid(), counter++)).string();
+    std::string stem = p.filename().string();
+    if (stem.size() > kTemporaryStemBytes) stem.resize(kTemporaryStemBytes);
+    return (p.parent_path() / fmt::format(".{}.{}-{}.tmp", stem, ::getpid(), counter++)).string();
 }
 
 void sync_directory(const std::string& target) {

@@ -53,6 +53,19 @@ TEST_F(ShellTest, WriteFileCreatesAndReplacesWhole) {
     EXPECT_EQ(leftovers(dir.path(), {"sales.csv"}), std::vector<std::string>{});
 }
 
+// The longest name a folder takes is written like any other, new or
+// replaced, though its temporary file could not carry the whole name.
+TEST_F(ShellTest, WriteFileTakesTheLongestName) {
+    const std::string name = std::string(251, 'g') + ".csv";
+    ASSERT_EQ(name.size(), 255u);
+    for (const char* text : {"first", "second"}) {
+        auto written = write_file_replacing(file(name).string(), text);
+        EXPECT_TRUE(written) << written.error();
+        EXPECT_EQ(read_file(file(name)), text);
+    }
+    EXPECT_EQ(leftovers(dir.path(), {name}), std::vector<std::string>{});
+}
+
 TEST_F(ShellTest, WriteFileThroughALinkReplacesItsTarget) {
     fs::create_directory(file("real"));
     put_file(file("real/gstr1.json"), "old");
