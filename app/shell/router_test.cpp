@@ -122,6 +122,21 @@ TEST_F(ShellTest, CreateOpenCloseAndReopen) {
     EXPECT_EQ(call("recent_shops", "{}"), R"(["<dir>//a.zpos","<dir>/a.zpos"])");
 }
 
+// The login screen offers only those who may log in, in the order they
+// were added.
+TEST_F(ShellTest, ShopInfoNamesOnlyTheActiveUsers) {
+    ASSERT_EQ(create("a.zpos"), shop_info("<dir>/a.zpos"));
+    ASSERT_EQ(pos("login", R"({"name":"Asha","pin":"1234"})").substr(0, 1), "{");
+    ASSERT_EQ(pos("save_user", R"({"role":"cashier","id":0,"name":"Ravi","pin":"1111","active":false})"), "2");
+    ASSERT_EQ(pos("save_user", R"({"role":"manager","id":0,"name":"Mina","pin":"2222"})"), "3");
+    ASSERT_EQ(pos("save_user", R"({"role":"cashier","id":0,"name":"Bela","pin":"3333"})"), "4");
+    ASSERT_EQ(call("shop_close", "{}"), "null");
+    std::string expected = shop_info("<dir>/a.zpos");
+    const std::string one = R"("users":["Asha"])";
+    expected.replace(expected.find(one), one.size(), R"("users":["Asha","Mina","Bela"])");
+    EXPECT_EQ(call("shop_open", R"({"path":"<dir>/a.zpos"})"), expected);
+}
+
 // The file is made by the call itself, so a creation that fails can take it
 // away again, and a corrected retry at the same path is not refused.
 TEST_F(ShellTest, AFailedCreateLeavesNoFileBehind) {
