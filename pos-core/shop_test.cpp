@@ -77,6 +77,60 @@ TEST(Schema, OutletCodesCollideAcrossCaseCustomerCodesDoNot) {
     EXPECT_TRUE(shop.db.exec("INSERT INTO customers(code,name) VALUES('C1','B')"));
 }
 
+TEST(Schema, ChecksAndCompositeKeysHoldAndDefaultsFillIn) {
+    Shop shop = schema_shop();
+    ASSERT_TRUE(shop.db.exec(
+        "INSERT INTO outlets(code,name,bill_prefix,return_prefix) VALUES('M','Main','S1/','R1/');"
+        "INSERT INTO users(name,role,pin_salt,pin_hash) VALUES('asha','owner','s','h');"
+        "INSERT INTO items(code,name) VALUES('x1','Soap');"
+        "INSERT INTO price_lists(name) VALUES('wholesale');"
+        "INSERT INTO variants(item_id,size,colour) VALUES(1,'M','red');"
+        "INSERT INTO units(item_id,unit,factor) VALUES(1,'box',12000);"
+        "INSERT INTO batches(item_id,batch_no) VALUES(1,'B1');"
+        "INSERT INTO price_list_items(list_id,item_id,price) VALUES(1,1,100);"
+        "INSERT INTO suppliers(code,name) VALUES('s1','A');"
+        "INSERT INTO sessions(outlet_id,counter,date,opened_by,opening_cash) VALUES(1,'1','2024-04-01','asha',0);"
+        "INSERT INTO bills(kind,outlet_id,counter,number,fy,seq,date,user,tax_mode,gross,discount,taxable,cgst,sgst,"
+        "igst,cess,round_off,total) VALUES('sale',1,'1','S1/1','2024-25',1,'2024-04-01','asha','intra_state',0,0,0,0,"
+        "0,0,0,0,0);"
+        "INSERT INTO purchases(outlet_id,supplier_id,date,tax_mode,gross,discount,taxable,cgst,sgst,igst,cess,"
+        "round_off,total,user) VALUES(1,1,'2024-04-01','no_tax',0,0,0,0,0,0,0,0,0,'asha');"
+        "INSERT INTO postings(doc,doc_id,target,voucher_id) VALUES('bill',1,'books',-1);"));
+    const char* refused[] = {
+        "INSERT INTO users(name,role,pin_salt,pin_hash) VALUES('ravi','Owner','s','h')",
+        "INSERT INTO users(name,role,pin_salt,pin_hash) VALUES('ASHA','cashier','s','h')",
+        "INSERT INTO items(code,name) VALUES('X1','Other')",
+        "INSERT INTO price_lists(name) VALUES('Wholesale')",
+        "INSERT INTO variants(item_id,size,colour) VALUES(1,'M','red')",
+        "INSERT INTO units(item_id,unit,factor) VALUES(1,'box',6000)",
+        "INSERT INTO batches(item_id,batch_no) VALUES(1,'B1')",
+        "INSERT INTO price_list_items(list_id,item_id,variant_id,price) VALUES(1,1,0,90)",
+        "INSERT INTO cash_moves(session_id,kind,amount,reason,date,user) VALUES(1,'payin',1,'x','2024-04-01','a')",
+        "INSERT INTO bills(kind,outlet_id,counter,number,fy,seq,date,user,tax_mode,gross,discount,taxable,cgst,sgst,"
+        "igst,cess,round_off,total) VALUES('Sale',1,'1','S1/2','2024-25',2,'2024-04-01','a','x',0,0,0,0,0,0,0,0,0)",
+        "INSERT INTO bills(kind,outlet_id,counter,number,fy,seq,date,user,tax_mode,gross,discount,taxable,cgst,sgst,"
+        "igst,cess,round_off,total) VALUES('sale',1,'2','S1/1','2024-25',1,'2024-04-01','a','x',0,0,0,0,0,0,0,0,0)",
+        "INSERT INTO postings(doc,doc_id,target,voucher_id) VALUES('bill',1,'books',7)",
+        "INSERT INTO meta(key,value) VALUES('k',NULL)",
+    };
+    for (const char* sql : refused) {
+        auto r = shop.db.exec(sql);
+        ASSERT_FALSE(r) << sql;
+        EXPECT_EQ(r.error().sqlite_code(), 19) << sql << ": " << r.error().text();  // SQLITE_CONSTRAINT
+    }
+    // Supplier codes are unique byte for byte only.
+    EXPECT_TRUE(shop.db.exec("INSERT INTO suppliers(code,name) VALUES('S1','B')"));
+
+    auto one = [&](const char* sql) { return shop.db.prepare(sql)->one_text().value(); };
+    EXPECT_EQ(one("SELECT status||'|'||session_id||'|'||cost||'|'||note FROM bills"), "final|0|0|");
+    EXPECT_EQ(one("SELECT status||'|'||denominations||'|'||ifnull(closed_at,'null') FROM sessions"), "open||null");
+    EXPECT_EQ(one("SELECT unit||'|'||price_includes_tax||'|'||active||'|'||tax_bp FROM items"), "pcs|1|1|0");
+    EXPECT_EQ(one("SELECT kind||'|'||paid||'|'||paid_mode FROM purchases"), "purchase|0|");
+    EXPECT_EQ(one("SELECT max_discount_bp||'|'||ifnull(outlet_id,'null')||'|'||active FROM users"), "0|null|1");
+    EXPECT_EQ(one("SELECT typeof(price)||'|'||variant_id FROM price_list_items"), "integer|0");
+    EXPECT_EQ(one("SELECT at FROM postings").size(), 19u);  // YYYY-MM-DD HH:MM:SS, local time
+}
+
 TEST(Schema, ForeignKeysAreEnforced) {
     Shop shop = schema_shop();
     auto r = shop.db.exec("INSERT INTO cash_moves(session_id,kind,amount,reason,date,user) VALUES(5,'pay_in',1,'x','2024-01-01','a')");
