@@ -40,7 +40,8 @@ struct PageSetup {
 
 class MainWindow {
 public:
-    // Builds the window hidden; closing it ends the main loop.
+    // Builds the window hidden; closing it ends the main loop. The worker
+    // runs the page's commands, so it must be stopped before this goes.
     MainWindow(const shell::WindowConfig& config, PageSetup page, Worker& worker);
     ~MainWindow();
     MainWindow(const MainWindow&) = delete;

@@ -1,6 +1,7 @@
 #include "run.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include <fmt/format.h>
@@ -45,7 +46,10 @@ int run(int argc, char** argv) {
     }
 
     shell::AppState state;
-    state.set_data_dir(shell::application_data_dir());
+    std::filesystem::path data_dir = shell::application_data_dir();
+    if (data_dir.empty())
+        return fail("no data folder: XDG_DATA_HOME is not an absolute path and no home directory is known");
+    state.set_data_dir(std::move(data_dir));
     shell::Router router(state);
     Worker worker;
     {
@@ -59,10 +63,11 @@ int run(int argc, char** argv) {
         follow_desktop_color_scheme();
         window.show();
         gtk_main();
+        // The window has closed. A call still running finishes (its reply goes
+        // nowhere) and waiting ones are dropped; nothing else is done at exit,
+        // since every command has already committed its own work.
+        worker.stop();
     }
-    // A call still running finishes; nothing else is done at exit, since
-    // every command has already committed its own work.
-    worker.stop();
     return 0;
 }
 

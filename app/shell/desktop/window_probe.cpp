@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 #include <gtk/gtk.h>
+#include <gtk/gtkunixprint.h>
 #include <nlohmann/json.hpp>
 #include <webkit2/webkit2.h>
 
@@ -113,6 +114,42 @@ GtkWidget* find_shown(gboolean (*is)(gpointer)) {
 
 gboolean is_message_box(gpointer w) { return GTK_IS_MESSAGE_DIALOG(w); }
 gboolean is_file_chooser(gpointer w) { return GTK_IS_FILE_CHOOSER_DIALOG(w); }
+gboolean is_print_dialog(gpointer w) { return GTK_IS_PRINT_UNIX_DIALOG(w); }
+
+// Plays the user at the print dialog, which the view may run in a loop of
+// its own: cancels it, or prints to a PDF file once that printer is chosen.
+struct PrintUser {
+    std::string pdf_uri;  // empty: cancel
+    bool printer_asked = false;
+    bool answered = false;
+
+    static gboolean act(gpointer data) {
+        auto* self = static_cast<PrintUser*>(data);
+        GtkWidget* dialog = find_shown(is_print_dialog);
+        if (!dialog) return G_SOURCE_CONTINUE;
+        if (self->pdf_uri.empty()) {
+            gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+            self->answered = true;
+            return G_SOURCE_REMOVE;
+        }
+        if (!self->printer_asked) {
+            GtkPrintSettings* settings = gtk_print_settings_new();
+            gtk_print_settings_set_printer(settings, "Print to File");
+            gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+            gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, self->pdf_uri.c_str());
+            gtk_print_unix_dialog_set_settings(GTK_PRINT_UNIX_DIALOG(dialog), settings);
+            g_object_unref(settings);
+            self->printer_asked = true;
+            return G_SOURCE_CONTINUE;
+        }
+        // Printers are found in the background; wait for the one asked for.
+        GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(GTK_PRINT_UNIX_DIALOG(dialog));
+        if (!printer || std::string(gtk_printer_get_name(printer)) != "Print to File") return G_SOURCE_CONTINUE;
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+        self->answered = true;
+        return G_SOURCE_REMOVE;
+    }
+};
 
 struct LoadWatch {
     std::vector<std::string> uris;  // every address the view started to show or fetch
@@ -245,6 +282,25 @@ int probe(const std::filesystem::path& scratch) {
             gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
             check(asked.result() == json::parse(R"({"ok":null})"), "a cancelled save dialog answers null");
         }
+    }
+    // Printing runs the view's own print dialog: cancelled it answers null;
+    // printed, it answers null once the page is written.
+    {
+        PrintUser user;
+        g_timeout_add(50, PrintUser::act, &user);
+        check(run_script(view, post("print_page", "{}")) == json::parse(R"({"ok":null})"), "cancelled printing");
+        check(user.answered, "the print dialog was not shown");
+    }
+    {
+        const std::filesystem::path pdf = scratch / "page.pdf";
+        char* uri = g_filename_to_uri(pdf.c_str(), nullptr, nullptr);
+        PrintUser user{.pdf_uri = uri};
+        g_free(uri);
+        g_timeout_add(50, PrintUser::act, &user);
+        check(run_script(view, post("print_page", "{}")) == json::parse(R"({"ok":null})"), "printing to a file");
+        check(user.answered, "the print dialog was not shown");
+        std::error_code ec;
+        check(std::filesystem::file_size(pdf, ec) > 0 && !ec, "no page was printed to " + pdf.string());
     }
     check(calls_seen() == routed, "a window call reached the router");
 
