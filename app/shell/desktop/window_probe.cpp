@@ -1,7 +1,8 @@
 // Test program: builds the real main window over a small page of its own
 // and drives it through JavaScript, checking what the window does with the
-// page's calls and where it lets the view go. Needs a display; exits 0 when
-// every check passes, 1 at the first failure.
+// page's calls and where it lets the view go. Needs a display and a private
+// session bus (it plays the desktop portal there); exits 0 when every check
+// passes, 1 at the first failure.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <nlohmann/json.hpp>
 #include <webkit2/webkit2.h>
 
+#include "color_scheme.h"
 #include "config.h"
 #include "main_window.h"
 #include "worker.h"
@@ -169,6 +171,60 @@ void on_load(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     if (event == WEBKIT_LOAD_FINISHED) static_cast<LoadWatch*>(data)->finished = webkit_web_view_get_uri(view);
 }
 
+// A stand-in for the desktop portal's settings on the test's private
+// session bus: the colour scheme is "prefer dark".
+constexpr const char* kPortalXml = R"(<node>
+  <interface name="org.freedesktop.portal.Settings">
+    <method name="Read">
+      <arg type="s" name="namespace" direction="in"/>
+      <arg type="s" name="key" direction="in"/>
+      <arg type="v" name="value" direction="out"/>
+    </method>
+  </interface>
+</node>)";
+
+void portal_call(GDBusConnection*, const char*, const char*, const char*, const char* method, GVariant* args,
+                 GDBusMethodInvocation* invocation, gpointer) {
+    const char* ns = nullptr;
+    const char* key = nullptr;
+    g_variant_get(args, "(&s&s)", &ns, &key);
+    if (std::string(method) == "Read" && std::string(ns) == "org.freedesktop.appearance" &&
+        std::string(key) == "color-scheme") {
+        // Read answers the value inside a second variant.
+        g_dbus_method_invocation_return_value(
+            invocation, g_variant_new("(v)", g_variant_new_variant(g_variant_new_uint32(1))));
+    } else {
+        g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.portal.Error.NotFound", "no such key");
+    }
+}
+
+// Serves the stand-in portal; false when the test has no session bus.
+bool serve_portal() {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus) return false;
+    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kPortalXml, nullptr);
+    static const GDBusInterfaceVTable vtable{portal_call, nullptr, nullptr, {}};
+    g_dbus_connection_register_object(bus, "/org/freedesktop/portal/desktop", node->interfaces[0], &vtable, nullptr,
+                                      nullptr, nullptr);
+    g_dbus_node_info_unref(node);
+    GVariant* owned = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+        g_variant_new("(su)", "org.freedesktop.portal.Desktop", 4u /* do not queue */), G_VARIANT_TYPE("(u)"),
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    guint32 reply = 0;
+    if (owned) {
+        g_variant_get(owned, "(u)", &reply);
+        g_variant_unref(owned);
+    }
+    return reply == 1;  // primary owner
+}
+
+gboolean prefers_dark() {
+    gboolean dark = FALSE;
+    g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
+    return dark;
+}
+
 int probe(const std::filesystem::path& scratch) {
     const std::thread::id main_thread = std::this_thread::get_id();
     CommandLog log;
@@ -201,6 +257,15 @@ int probe(const std::filesystem::path& scratch) {
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load), &watch);
     window.show();
     spin_until([&] { return watch.finished == "zpos://app/"; }, "the page to load");
+
+    // The desktop's dark preference reaches GTK and the page.
+    check(serve_portal(), "no private session bus to serve the stand-in portal on");
+    check(!prefers_dark() && run_script(view, "return matchMedia('(prefers-color-scheme: dark)').matches;") == false,
+          "dark before the portal answered");
+    follow_desktop_color_scheme();
+    spin_until([] { return prefers_dark(); }, "GTK to prefer the dark theme");
+    spin_until([&] { return run_script(view, "return matchMedia('(prefers-color-scheme: dark)').matches;") == true; },
+               "the page to prefer the dark scheme");
 
     // Router calls: answered off the main thread, the answer spliced in.
     json answer = run_script(view, post("pos", "{cmd: 'whoami', a: {}}"));

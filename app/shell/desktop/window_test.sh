@@ -9,7 +9,7 @@
 #     with no display it says why it cannot run and ends non-zero.
 #   window_test.sh probe WINDOW_PROBE
 #     runs the window probe (the real window over a page of its own) on a
-#     private X server.
+#     private X server and a private session bus.
 # Every wait is bounded; the X server and the program are always stopped.
 set -euo pipefail
 
@@ -74,7 +74,8 @@ mkdir -p "$work/data" "$work/cache" "$work/scratch"
 
 if [ "$mode" = probe ]; then
   set +e
-  timeout "$wait_limit" "$app" "$work/scratch" >"$work/app.log" 2>&1
+  # A private session bus, on which the probe plays the desktop portal.
+  timeout "$wait_limit" dbus-run-session -- "$app" "$work/scratch" >"$work/app.log" 2>&1
   status=$?
   set -e
   [ "$status" -eq 0 ] || fail "the window probe ended with status $status"
