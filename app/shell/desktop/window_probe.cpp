@@ -171,6 +171,21 @@ void on_load(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     if (event == WEBKIT_LOAD_FINISHED) static_cast<LoadWatch*>(data)->finished = webkit_web_view_get_uri(view);
 }
 
+void write_text(const std::filesystem::path& path, const std::string& text) {
+    FILE* file = std::fopen(path.c_str(), "w");
+    if (!file || std::fputs(text.c_str(), file) < 0 || std::fclose(file) != 0) fail("cannot write " + path.string());
+}
+
+std::string read_text(const std::filesystem::path& path) {
+    std::string text;
+    if (FILE* file = std::fopen(path.c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+        std::fclose(file);
+    }
+    return text;
+}
+
 // A stand-in for the desktop portal's settings on the test's private
 // session bus: the colour scheme is "prefer dark".
 constexpr const char* kPortalXml = R"(<node>
@@ -219,6 +234,25 @@ bool serve_portal() {
     return reply == 1;  // primary owner
 }
 
+// A stand-in for the desktop's handler of sms: links: a script that writes
+// the link it is given to `opened` in the scratch folder.
+void install_sms_handler(const std::filesystem::path& scratch) {
+    const char* data = g_getenv("XDG_DATA_HOME");
+    const char* config = g_getenv("XDG_CONFIG_HOME");
+    check(data && *data && config && *config, "XDG_DATA_HOME and XDG_CONFIG_HOME must name scratch folders");
+    const std::filesystem::path script = scratch / "sms-handler.sh";
+    write_text(script, "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.tmp\" && mv \"$0.tmp\" \"" + (scratch / "opened").string() +
+                           "\"\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    std::filesystem::create_directories(std::filesystem::path(data) / "applications");
+    write_text(std::filesystem::path(data) / "applications" / "zpos-probe-sms.desktop",
+               "[Desktop Entry]\nType=Application\nName=Probe SMS\nNoDisplay=true\nExec=" + script.string() +
+                   " %u\nMimeType=x-scheme-handler/sms;\n");
+    std::filesystem::create_directories(config);
+    write_text(std::filesystem::path(config) / "mimeapps.list",
+               "[Default Applications]\nx-scheme-handler/sms=zpos-probe-sms.desktop\n");
+}
+
 gboolean prefers_dark() {
     gboolean dark = FALSE;
     g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
@@ -250,6 +284,7 @@ int probe(const std::filesystem::path& scratch) {
         return log.calls.size();
     };
 
+    install_sms_handler(scratch);
     Worker worker;
     MainWindow window(shell::app_config().main_window, std::move(page), worker);
     WebKitWebView* view = window.view();
@@ -303,6 +338,12 @@ int probe(const std::filesystem::path& scratch) {
     check(run_script(view, post("plugin:opener|open_url", "{url: 'https://wa.me.evil.com/1'}")) ==
               json::parse(R"({"err":"not allowed to open url https://wa.me.evil.com/1"})"),
           "a look-alike chat link is refused");
+    // An allowed link goes, unchanged, to the desktop's handler for it.
+    const std::string sms = "sms:919876543210?body=Dues%20of%20%E2%82%B9500.00%20%26%20more";
+    check(run_script(view, post("plugin:opener|open_url", "{url: '" + sms + "'}")) == json::parse(R"({"ok":null})"),
+          "an sms: link is opened");
+    spin_until([&] { return std::filesystem::exists(scratch / "opened"); }, "the sms: handler to run");
+    check(read_text(scratch / "opened") == sms, "the handler got " + read_text(scratch / "opened"));
     check(run_script(view, post("plugin:dialog|open", "{}")) ==
               json{{"err", "invalid args `options` for command `plugin:dialog|open`: command plugin:dialog|open "
                            "missing required key options"}},

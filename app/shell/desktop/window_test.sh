@@ -69,8 +69,8 @@ done
 export DISPLAY=":$(head -n 1 "$work/display")"
 # No session bus here: settings stay in memory and no accessibility bus is sought.
 export WEBKIT_DISABLE_DMABUF_RENDERER=1 NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory
-export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
-mkdir -p "$work/data" "$work/cache" "$work/scratch"
+export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
+mkdir -p "$work/data" "$work/cache" "$work/config" "$work/scratch"
 
 if [ "$mode" = probe ]; then
   set +e
