@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include <fmt/format.h>
 #include <libsoup/soup.h>
 
 #include "dialogs.h"
