@@ -63,16 +63,7 @@ TEST_F(AuditLog, ForOwnersAndManagersOnly) {
 class Backup : public ShopTest {};
 
 TEST_F(Backup, CopiesTheWholeShopToAPathWithAQuoteAndASpace) {
-    must(save_outlet(shop, Outlet{.id = 0,
-                                  .code = "B",
-                                  .name = "Branch",
-                                  .address = "",
-                                  .phone = "",
-                                  .gstin = "",
-                                  .state_code = "",
-                                  .bill_prefix = "S2/",
-                                  .return_prefix = "R2/",
-                                  .active = true}));
+    add_branch();
     auto audit_before = audit_rows();
     std::filesystem::create_directory(dir.file("Asha's backups"));
     auto copy = dir.file("Asha's backups") / "shop '); DROP TABLE outlets; --.zpos";

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "create_shop.h"
+#include "outlets.h"
 #include "users.h"
 
 namespace zpos::test {
@@ -115,6 +116,20 @@ protected:
         auto id = save_user(shop, in);
         shop.user = was;
         return must(std::move(id));
+    }
+
+    // Adds a second outlet "B" (prefixes S2/ and R2/) as whoever is logged in.
+    std::int64_t add_branch(bool active = true) {
+        return must(save_outlet(shop, Outlet{.id = 0,
+                                             .code = "B",
+                                             .name = "Branch",
+                                             .address = "",
+                                             .phone = "",
+                                             .gstin = "",
+                                             .state_code = "",
+                                             .bill_prefix = "S2/",
+                                             .return_prefix = "R2/",
+                                             .active = active}));
     }
 
     std::int64_t int_of(std::string_view sql) { return test::int_of(shop.db, sql); }

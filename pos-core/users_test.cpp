@@ -263,16 +263,7 @@ TEST_F(Users, ChangeToAnUnknownOutletChangesNothing) {
 }
 
 TEST_F(Users, AnInactiveOutletIsStillAnOutlet) {
-    auto outlet = must(save_outlet(shop, Outlet{.id = 0,
-                                                .code = "B",
-                                                .name = "Branch",
-                                                .address = "",
-                                                .phone = "",
-                                                .gstin = "",
-                                                .state_code = "",
-                                                .bill_prefix = "S2/",
-                                                .return_prefix = "R2/",
-                                                .active = false}));
+    auto outlet = add_branch(/*active=*/false);
     auto id = must(save_user(shop, user_in(0, "Ravi", Role::Cashier, "1234", 0, outlet)));
     EXPECT_EQ(must(get_user(shop, id)).outlet_id, outlet);
 }
