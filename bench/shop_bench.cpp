@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <string>
 
-#include "create_shop.h"
-#include "settings.h"
-#include "tax.h"
-#include "users.h"
+#include "shop/create_shop.h"
+#include "shop/settings.h"
+#include "base/tax.h"
+#include "shop/users.h"
 
 namespace {
 

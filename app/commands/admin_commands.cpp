@@ -2,12 +2,13 @@
 // settings, outlets and backup.
 #include <span>
 
-#include "audit.h"
-#include "country.h"
 #include "dispatch.h"
-#include "outlets.h"
-#include "settings.h"
-#include "users.h"
+#include "shop/audit.h"
+#include "shop/country.h"
+#include "shop/outlets.h"
+#include "shop/settings.h"
+#include "shop/shop_file.h"
+#include "shop/users.h"
 
 namespace zpos::cmd {
 

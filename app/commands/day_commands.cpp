@@ -1,6 +1,6 @@
 // Sub-commands of the counter day: opening, pay-ins and pay-outs, closing and
 // the day's figures.
-#include "counter_day.h"
+#include "shop/counter_day.h"
 #include "dispatch.h"
 
 namespace zpos::cmd {

@@ -1,19 +1,9 @@
+#include "base/dates.h"
 #include "dispatch.h"
 
-#include <ctime>
 #include <limits>
 
 namespace zpos::cmd {
-
-std::string today_string() {
-    std::time_t now = std::time(nullptr);
-    // localtime_r need not look at TZ again by itself; tzset makes a change
-    // of the variable count from the next call on.
-    tzset();
-    std::tm local{};
-    if (!localtime_r(&now, &local)) return "1970-01-01";
-    return fmt::format("{:04}-{:02}-{:02}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-}
 
 // ---- argument readers ----
 

@@ -13,10 +13,11 @@
 #include <string_view>
 #include <vector>
 
-#include "error.h"
+#include "base/dates.h"
+#include "base/error.h"
 #include "open_shop.h"
-#include "record.h"
-#include "shop.h"
+#include "base/record.h"
+#include "shop/shop.h"
 
 namespace zpos::cmd {
 
@@ -25,10 +26,6 @@ using Json = rec::Json;
 // A sub-command's answer: a JSON value whose objects keep their keys in
 // ascending byte order, or the text the page shows.
 using Reply = std::expected<Json, std::string>;
-
-// Today's local date "YYYY-MM-DD", by the zone of TZ when it is set, else the
-// system's zone file.
-std::string today_string();
 
 // What a sub-command handler gets: the open shop, today's date as taken once
 // for this call, and the argument readers over `a`.

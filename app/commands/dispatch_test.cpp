@@ -10,9 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "test_fixture.h"
-#include "settings.h"
-#include "users.h"
+#include "shop/test_fixture.h"
+#include "shop/settings.h"
+#include "shop/users.h"
+#include "base/dates.h"
 
 namespace zpos::cmd {
 namespace {
@@ -407,22 +408,6 @@ TEST_F(Dispatch, AdministrationAnswers) {
     EXPECT_EQ(pos("backup", Json{{"dest", copy}}.dump()), "ERR the backup file already exists");
     auto copied = must(db::Connection::open(copy, false));
     EXPECT_EQ(test::int_of(copied, "SELECT COUNT(*) FROM outlets"), 2);
-}
-
-TEST(TodayString, FollowsTz) {
-    const char* was = std::getenv("TZ");
-    std::string saved = was ? was : "";
-    for (const auto& [zone, offset] : {std::pair{"UTC", 0}, std::pair{"Asia/Kolkata", 19800},
-                                        std::pair{"Pacific/Kiritimati", 50400}, std::pair{"Etc/GMT+12", -43200}}) {
-        setenv("TZ", zone, 1);
-        std::time_t shifted = std::time(nullptr) + offset;
-        std::tm utc{};
-        gmtime_r(&shifted, &utc);
-        std::string expected = fmt::format("{:04}-{:02}-{:02}", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday);
-        EXPECT_EQ(today_string(), expected) << zone;
-    }
-    if (was) setenv("TZ", saved.c_str(), 1);
-    else unsetenv("TZ");
 }
 
 }  // namespace

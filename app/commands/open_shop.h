@@ -13,7 +13,7 @@
 
 #include <fmt/format.h>
 
-#include "shop.h"
+#include "shop/shop.h"
 
 namespace zpos::cmd {
 

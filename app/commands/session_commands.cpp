@@ -1,7 +1,9 @@
 // Logging in and out of the open shop, and what the page may show.
+#include "base/text.h"
 #include "dispatch.h"
-#include "text.h"
-#include "users.h"
+#include "shop/audit.h"
+#include "shop/rights.h"
+#include "shop/users.h"
 
 namespace zpos::cmd {
 

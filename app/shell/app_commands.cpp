@@ -11,8 +11,10 @@
 #include "dispatch.h"
 #include "file_write.h"
 #include "prefs.h"
-#include "record.h"
+#include "base/record.h"
 #include "session.h"
+#include "shop/shop_file.h"
+#include "base/dates.h"
 
 namespace zpos::shell {
 
@@ -144,6 +146,6 @@ Answer write_file(const std::string& path, std::string_view text) {
     return std::string("null");
 }
 
-Answer today_date() { return rec::dump_compact(rec::Json(cmd::today_string())); }
+Answer today_date() { return rec::dump_compact(rec::Json(today_string())); }
 
 }  // namespace zpos::shell

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "app_state.h"
-#include "create_shop.h"
+#include "shop/create_shop.h"
 #include "router.h"
 
 namespace zpos::shell {

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "text.h"
+#include "base/text.h"
 
 namespace zpos::shell {
 

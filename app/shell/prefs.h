@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app_state.h"
-#include "record.h"
+#include "base/record.h"
 
 namespace zpos::shell {
 

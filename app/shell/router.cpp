@@ -7,8 +7,8 @@
 
 #include "app_commands.h"
 #include "dispatch.h"
-#include "record.h"
-#include "text.h"
+#include "base/record.h"
+#include "base/text.h"
 
 namespace zpos::shell {
 

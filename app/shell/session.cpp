@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "prefs.h"
-#include "users.h"
+#include "shop/users.h"
 
 namespace zpos::shell {
 

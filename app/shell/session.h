@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "app_state.h"
-#include "outlets.h"
-#include "record.h"
-#include "settings.h"
-#include "shop.h"
+#include "shop/outlets.h"
+#include "base/record.h"
+#include "shop/settings.h"
+#include "shop/shop.h"
 
 namespace zpos::shell {
 

@@ -15,9 +15,10 @@
 #include <gtest/gtest.h>
 
 #include "app_state.h"
+#include "base/dates.h"
 #include "dispatch.h"
 #include "router.h"
-#include "test_fixture.h"
+#include "shop/test_fixture.h"
 
 namespace zpos::shell::test {
 
@@ -85,7 +86,7 @@ protected:
         std::string folder = dir.path().string();
         for (std::size_t at; (at = text.find(folder)) != std::string::npos;) text.replace(at, folder.size(), "<dir>");
         text = std::regex_replace(text, std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})"), "<at>");
-        std::string today = cmd::today_string();
+        std::string today = today_string();
         for (std::size_t at; (at = text.find(today)) != std::string::npos;) text.replace(at, today.size(), "<today>");
         return text;
     }

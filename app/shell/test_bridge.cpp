@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "opener.h"
-#include "text.h"
+#include "base/text.h"
 
 namespace zpos::shell {
 

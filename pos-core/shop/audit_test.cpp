@@ -1,0 +1,149 @@
+#include "shop/audit.h"
+
+#include <gtest/gtest.h>
+
+#include "shop/outlets.h"
+#include "shop/shop_file.h"
+#include "shop/test_fixture.h"
+#include "shop/users.h"
+
+namespace zpos {
+namespace {
+
+using test::must;
+using test::ShopTest;
+
+class AuditLog : public ShopTest {};
+
+TEST_F(AuditLog, NewestFirstWithEveryColumn) {
+    ASSERT_TRUE(write_audit(shop, "open", "day", 5, "counter 1, opening cash 0"));
+    auto list = must(audit_log(shop));
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].user, test::kOwnerName);
+    EXPECT_EQ(list[0].action, "open");
+    EXPECT_EQ(list[0].entity, "day");
+    EXPECT_EQ(list[0].entity_id, 5);
+    EXPECT_EQ(list[0].detail, "counter 1, opening cash 0");
+    EXPECT_EQ(list[0].at.size(), 19u);  // YYYY-MM-DD HH:MM:SS
+    EXPECT_EQ(list[1].user, "system");
+    EXPECT_EQ(list[1].action, "create");
+    EXPECT_EQ(list[1].entity_id, std::nullopt);
+    EXPECT_EQ(list[1].detail, "Corner Store");
+
+    auto reply = rec::to_reply(list[1]);
+    EXPECT_TRUE(reply["entity_id"].is_null());
+    std::vector<std::string> keys;
+    for (auto& [k, v] : reply.items()) keys.push_back(k);
+    EXPECT_EQ(keys, (std::vector<std::string>{"action", "at", "detail", "entity", "entity_id", "user"}));
+}
+
+TEST_F(AuditLog, OnlyTheNewestThreeHundred) {
+    // With the creation row, 301 rows in all.
+    for (int i = 1; i <= 300; ++i) ASSERT_TRUE(write_audit(shop, "alter", "item", i, fmt::format("row {}", i)));
+    auto list = must(audit_log(shop));
+    ASSERT_EQ(list.size(), 300u);
+    EXPECT_EQ(list.front().detail, "row 300");
+    EXPECT_EQ(list.back().detail, "row 1");
+}
+
+TEST_F(AuditLog, ForOwnersAndManagersOnly) {
+    add_user("Meena", Role::Manager);
+    add_user("Ravi", Role::Cashier);
+    login("Meena");
+    EXPECT_TRUE(audit_log(shop));
+    login("Ravi");
+    auto r = audit_log(shop);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), "Ravi cannot do this; ask the owner or a manager");
+    logout();
+    r = audit_log(shop);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), "please log in first");
+}
+
+class Backup : public ShopTest {};
+
+TEST_F(Backup, CopiesTheWholeShopToAPathWithAQuoteAndASpace) {
+    add_branch();
+    auto audit_before = audit_rows();
+    std::filesystem::create_directory(dir.file("Asha's backups"));
+    auto copy = dir.file("Asha's backups") / "shop '); DROP TABLE outlets; --.zpos";
+    ASSERT_TRUE(backup(shop, copy.string())) << backup(shop, copy.string()).error().text();
+
+    // A backup is no saving operation: the shop itself is unchanged.
+    EXPECT_EQ(audit_rows(), audit_before);
+    EXPECT_EQ(int_of("SELECT COUNT(*) FROM outlets"), 2);
+
+    Shop restored{must(db::Connection::open(copy.string(), false)), std::nullopt};
+    EXPECT_EQ(test::text_of(restored.db, "SELECT value FROM meta WHERE key='schema_version'"), "1");
+    EXPECT_EQ(must(outlets(restored)), must(outlets(shop)));
+    EXPECT_EQ(must(users(restored)).size(), 1u);
+    EXPECT_EQ(test::int_of(restored.db, "SELECT COUNT(*) FROM audit_log"), audit_before);
+    EXPECT_EQ(test::text_of(restored.db, "SELECT pin_hash FROM users"), text_of("SELECT pin_hash FROM users"));
+}
+
+TEST_F(Backup, NeverOverAnythingThatExists) {
+    auto copy = dir.file("copy.zpos");
+    ASSERT_TRUE(backup(shop, copy.string()));
+    auto size = std::filesystem::file_size(copy);
+    const std::string taken[] = {copy.string(), dir.path().string(), (dir.path() / "shop.zpos").string()};
+    for (const auto& path : taken) {
+        auto r = backup(shop, path);
+        ASSERT_FALSE(r) << path;
+        EXPECT_EQ(r.error().text(), "the backup file already exists");
+    }
+    EXPECT_EQ(std::filesystem::file_size(copy), size);
+}
+
+TEST_F(Backup, ANameSqliteWouldNotWriteToDiskIsRefused) {
+    // Each of these makes "VACUUM INTO" succeed without writing a file, so
+    // the backup would be reported saved while nothing was kept.
+    const std::string names[] = {"", ":memory:", "file:copy.zpos?mode=memory",
+                                 "file:" + dir.file("copy.zpos").string()};
+    for (const auto& name : names) {
+        auto r = backup(shop, name);
+        ASSERT_FALSE(r) << name;
+        EXPECT_EQ(r.error().text(), "the backup needs the path of a new file") << name;
+    }
+    // The shop file and its journal files alone.
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_TRUE(entry.path().filename().string().starts_with("shop.zpos")) << entry.path();
+}
+
+TEST_F(Backup, AFailedCopyIsReportedAsTheDatabaseError) {
+    auto r = backup(shop, (dir.path() / "no such folder" / "copy.zpos").string());
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind(), PosError::Kind::Db);
+}
+
+TEST_F(Backup, ForOwnersAndManagersOnly) {
+    add_user("Meena", Role::Manager);
+    add_user("Ravi", Role::Cashier);
+    login("Ravi");
+    auto copy = dir.file("copy.zpos");
+    auto r = backup(shop, copy.string());
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), "Ravi cannot do this; ask the owner or a manager");
+    logout();
+    r = backup(shop, copy.string());
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), "please log in first");
+    EXPECT_FALSE(std::filesystem::exists(copy));
+
+    login("Meena");
+    EXPECT_TRUE(backup(shop, copy.string()));
+    EXPECT_TRUE(std::filesystem::exists(copy));
+}
+
+TEST_F(AuditLog, ExecuteWithPathTakesExactlyOneParameter) {
+    ASSERT_TRUE(execute_with_path(shop.db, "INSERT INTO price_lists(name) VALUES(?1)", "Wholesale"));
+    EXPECT_EQ(text_of("SELECT name FROM price_lists"), "Wholesale");
+    for (const char* sql : {"SELECT 1", "SELECT ?1, ?2"}) {
+        auto r = execute_with_path(shop.db, sql, "x");
+        ASSERT_FALSE(r) << sql;
+        EXPECT_EQ(r.error().kind(), PosError::Kind::Db) << sql;
+    }
+}
+
+}  // namespace
+}  // namespace zpos

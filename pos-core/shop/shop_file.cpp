@@ -1,0 +1,190 @@
+#include "shop/shop_file.h"
+
+#include <sys/stat.h>
+
+#include "base/text.h"
+#include "shop/rights.h"
+
+namespace zpos {
+
+namespace {
+
+// The shop file's schema. Tables, columns and constraints never change once
+// a file is made; the indexes after the first six serve the lookups the
+// counter and the reports make on every bill, day and party.
+constexpr const char* kSchema = R"SQL(
+CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE outlets(id INTEGER PRIMARY KEY, code TEXT NOT NULL UNIQUE COLLATE NOCASE, name TEXT NOT NULL,
+  address TEXT NOT NULL DEFAULT '', phone TEXT NOT NULL DEFAULT '', gstin TEXT NOT NULL DEFAULT '',
+  state_code TEXT NOT NULL DEFAULT '', bill_prefix TEXT NOT NULL, return_prefix TEXT NOT NULL,
+  active INTEGER NOT NULL DEFAULT 1);
+CREATE TABLE users(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE COLLATE NOCASE,
+  role TEXT NOT NULL CHECK(role IN ('owner','manager','cashier')), pin_salt TEXT NOT NULL, pin_hash TEXT NOT NULL,
+  max_discount_bp INTEGER NOT NULL DEFAULT 0, outlet_id INTEGER REFERENCES outlets(id),
+  active INTEGER NOT NULL DEFAULT 1);
+CREATE TABLE items(id INTEGER PRIMARY KEY, code TEXT NOT NULL UNIQUE COLLATE NOCASE, name TEXT NOT NULL,
+  category TEXT NOT NULL DEFAULT '', brand TEXT NOT NULL DEFAULT '', hsn TEXT NOT NULL DEFAULT '',
+  unit TEXT NOT NULL DEFAULT 'pcs', loose INTEGER NOT NULL DEFAULT 0, tax_bp INTEGER NOT NULL DEFAULT 0,
+  cess_bp INTEGER NOT NULL DEFAULT 0, price_includes_tax INTEGER NOT NULL DEFAULT 1,
+  price INTEGER NOT NULL DEFAULT 0, mrp INTEGER NOT NULL DEFAULT 0, cost INTEGER NOT NULL DEFAULT 0,
+  barcode TEXT NOT NULL DEFAULT '', track_batches INTEGER NOT NULL DEFAULT 0,
+  reorder_level INTEGER NOT NULL DEFAULT 0, rx_required INTEGER NOT NULL DEFAULT 0,
+  warranty_months INTEGER NOT NULL DEFAULT 0, is_service INTEGER NOT NULL DEFAULT 0,
+  scale_code TEXT NOT NULL DEFAULT '', active INTEGER NOT NULL DEFAULT 1);
+CREATE INDEX items_name ON items(name);
+CREATE INDEX items_barcode ON items(barcode);
+CREATE TABLE variants(id INTEGER PRIMARY KEY, item_id INTEGER NOT NULL REFERENCES items(id),
+  size TEXT NOT NULL DEFAULT '', colour TEXT NOT NULL DEFAULT '', sku TEXT NOT NULL DEFAULT '',
+  barcode TEXT NOT NULL DEFAULT '', price INTEGER, mrp INTEGER, active INTEGER NOT NULL DEFAULT 1,
+  UNIQUE(item_id,size,colour));
+CREATE INDEX variants_barcode ON variants(barcode);
+CREATE TABLE units(id INTEGER PRIMARY KEY, item_id INTEGER NOT NULL REFERENCES items(id), unit TEXT NOT NULL,
+  factor INTEGER NOT NULL, price INTEGER, barcode TEXT NOT NULL DEFAULT '', UNIQUE(item_id,unit));
+CREATE TABLE batches(id INTEGER PRIMARY KEY, item_id INTEGER NOT NULL REFERENCES items(id),
+  batch_no TEXT NOT NULL, expiry TEXT NOT NULL DEFAULT '', mrp INTEGER NOT NULL DEFAULT 0, price INTEGER,
+  cost INTEGER NOT NULL DEFAULT 0, UNIQUE(item_id,batch_no));
+CREATE TABLE price_lists(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE COLLATE NOCASE);
+CREATE TABLE price_list_items(list_id INTEGER NOT NULL REFERENCES price_lists(id),
+  item_id INTEGER NOT NULL REFERENCES items(id), variant_id INTEGER NOT NULL DEFAULT 0, price INTEGER NOT NULL,
+  PRIMARY KEY(list_id,item_id,variant_id));
+CREATE TABLE stock_moves(id INTEGER PRIMARY KEY, outlet_id INTEGER NOT NULL REFERENCES outlets(id),
+  item_id INTEGER NOT NULL REFERENCES items(id), variant_id INTEGER NOT NULL DEFAULT 0,
+  batch_id INTEGER NOT NULL DEFAULT 0, qty INTEGER NOT NULL, cost INTEGER NOT NULL DEFAULT 0, kind TEXT NOT NULL,
+  ref_id INTEGER NOT NULL DEFAULT 0, date TEXT NOT NULL, note TEXT NOT NULL DEFAULT '',
+  at TEXT NOT NULL DEFAULT (datetime('now','localtime')));
+CREATE INDEX stock_moves_item ON stock_moves(item_id,variant_id,batch_id,outlet_id);
+CREATE TABLE customers(id INTEGER PRIMARY KEY, code TEXT NOT NULL UNIQUE, name TEXT NOT NULL,
+  phone TEXT NOT NULL DEFAULT '', email TEXT NOT NULL DEFAULT '', gstin TEXT NOT NULL DEFAULT '',
+  state_code TEXT NOT NULL DEFAULT '', address TEXT NOT NULL DEFAULT '',
+  price_list_id INTEGER REFERENCES price_lists(id), credit_limit INTEGER NOT NULL DEFAULT 0,
+  points INTEGER NOT NULL DEFAULT 0, active INTEGER NOT NULL DEFAULT 1);
+CREATE INDEX customers_phone ON customers(phone);
+CREATE TABLE customer_txns(id INTEGER PRIMARY KEY, customer_id INTEGER NOT NULL REFERENCES customers(id),
+  date TEXT NOT NULL, kind TEXT NOT NULL, amount INTEGER NOT NULL, mode TEXT NOT NULL DEFAULT '',
+  ref_id INTEGER NOT NULL DEFAULT 0, session_id INTEGER NOT NULL DEFAULT 0, note TEXT NOT NULL DEFAULT '',
+  at TEXT NOT NULL DEFAULT (datetime('now','localtime')));
+CREATE TABLE suppliers(id INTEGER PRIMARY KEY, code TEXT NOT NULL UNIQUE, name TEXT NOT NULL,
+  phone TEXT NOT NULL DEFAULT '', gstin TEXT NOT NULL DEFAULT '', state_code TEXT NOT NULL DEFAULT '',
+  address TEXT NOT NULL DEFAULT '', active INTEGER NOT NULL DEFAULT 1);
+CREATE TABLE supplier_txns(id INTEGER PRIMARY KEY, supplier_id INTEGER NOT NULL REFERENCES suppliers(id),
+  date TEXT NOT NULL, kind TEXT NOT NULL, amount INTEGER NOT NULL, mode TEXT NOT NULL DEFAULT '',
+  ref_id INTEGER NOT NULL DEFAULT 0, session_id INTEGER NOT NULL DEFAULT 0, note TEXT NOT NULL DEFAULT '',
+  at TEXT NOT NULL DEFAULT (datetime('now','localtime')));
+CREATE TABLE sessions(id INTEGER PRIMARY KEY, outlet_id INTEGER NOT NULL REFERENCES outlets(id),
+  counter TEXT NOT NULL, date TEXT NOT NULL, opened_at TEXT NOT NULL DEFAULT (datetime('now','localtime')),
+  opened_by TEXT NOT NULL, opening_cash INTEGER NOT NULL, status TEXT NOT NULL DEFAULT 'open',
+  closed_at TEXT, closed_by TEXT, expected_cash INTEGER, counted_cash INTEGER,
+  denominations TEXT NOT NULL DEFAULT '', note TEXT NOT NULL DEFAULT '');
+CREATE TABLE cash_moves(id INTEGER PRIMARY KEY, session_id INTEGER NOT NULL REFERENCES sessions(id),
+  kind TEXT NOT NULL CHECK(kind IN ('pay_in','pay_out')), amount INTEGER NOT NULL, reason TEXT NOT NULL,
+  date TEXT NOT NULL, user TEXT NOT NULL, at TEXT NOT NULL DEFAULT (datetime('now','localtime')));
+CREATE TABLE held_bills(id INTEGER PRIMARY KEY, outlet_id INTEGER NOT NULL, counter TEXT NOT NULL,
+  label TEXT NOT NULL, draft TEXT NOT NULL, user TEXT NOT NULL,
+  at TEXT NOT NULL DEFAULT (datetime('now','localtime')));
+CREATE TABLE bills(id INTEGER PRIMARY KEY, kind TEXT NOT NULL CHECK(kind IN ('sale','return')),
+  status TEXT NOT NULL DEFAULT 'final', outlet_id INTEGER NOT NULL REFERENCES outlets(id), counter TEXT NOT NULL,
+  session_id INTEGER NOT NULL DEFAULT 0, number TEXT NOT NULL, fy TEXT NOT NULL, seq INTEGER NOT NULL,
+  date TEXT NOT NULL, at TEXT NOT NULL DEFAULT (datetime('now','localtime')), user TEXT NOT NULL,
+  customer_id INTEGER REFERENCES customers(id), customer_name TEXT NOT NULL DEFAULT '',
+  customer_phone TEXT NOT NULL DEFAULT '', customer_gstin TEXT NOT NULL DEFAULT '',
+  place_of_supply TEXT NOT NULL DEFAULT '', tax_mode TEXT NOT NULL, original_bill_id INTEGER REFERENCES bills(id),
+  gross INTEGER NOT NULL, discount INTEGER NOT NULL, taxable INTEGER NOT NULL, cgst INTEGER NOT NULL,
+  sgst INTEGER NOT NULL, igst INTEGER NOT NULL, cess INTEGER NOT NULL, round_off INTEGER NOT NULL,
+  total INTEGER NOT NULL, tendered INTEGER NOT NULL DEFAULT 0, change_due INTEGER NOT NULL DEFAULT 0,
+  cost INTEGER NOT NULL DEFAULT 0, points_earned INTEGER NOT NULL DEFAULT 0,
+  points_used INTEGER NOT NULL DEFAULT 0, note TEXT NOT NULL DEFAULT '', rx_ref TEXT NOT NULL DEFAULT '',
+  cancel_reason TEXT NOT NULL DEFAULT '', UNIQUE(outlet_id,kind,fy,seq));
+CREATE INDEX bills_date ON bills(date);
+CREATE TABLE bill_lines(id INTEGER PRIMARY KEY, bill_id INTEGER NOT NULL REFERENCES bills(id),
+  line_no INTEGER NOT NULL, item_id INTEGER NOT NULL REFERENCES items(id), variant_id INTEGER NOT NULL DEFAULT 0,
+  batch_id INTEGER NOT NULL DEFAULT 0, name TEXT NOT NULL, hsn TEXT NOT NULL DEFAULT '', unit TEXT NOT NULL,
+  qty INTEGER NOT NULL, factor INTEGER NOT NULL DEFAULT 1000, base_qty INTEGER NOT NULL, price INTEGER NOT NULL,
+  mrp INTEGER NOT NULL DEFAULT 0, gross INTEGER NOT NULL, discount INTEGER NOT NULL, taxable INTEGER NOT NULL,
+  tax_bp INTEGER NOT NULL, cess_bp INTEGER NOT NULL DEFAULT 0, cgst INTEGER NOT NULL, sgst INTEGER NOT NULL,
+  igst INTEGER NOT NULL, cess INTEGER NOT NULL, total INTEGER NOT NULL, cost INTEGER NOT NULL DEFAULT 0,
+  serial TEXT NOT NULL DEFAULT '', original_line_id INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE payments(id INTEGER PRIMARY KEY, bill_id INTEGER NOT NULL REFERENCES bills(id),
+  mode TEXT NOT NULL, amount INTEGER NOT NULL, reference TEXT NOT NULL DEFAULT '');
+CREATE TABLE store_credits(code TEXT PRIMARY KEY, bill_id INTEGER NOT NULL REFERENCES bills(id),
+  amount INTEGER NOT NULL, used INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE purchases(id INTEGER PRIMARY KEY, kind TEXT NOT NULL DEFAULT 'purchase',
+  outlet_id INTEGER NOT NULL REFERENCES outlets(id), supplier_id INTEGER NOT NULL REFERENCES suppliers(id),
+  supplier_invoice TEXT NOT NULL DEFAULT '', date TEXT NOT NULL, tax_mode TEXT NOT NULL,
+  gross INTEGER NOT NULL, discount INTEGER NOT NULL, taxable INTEGER NOT NULL, cgst INTEGER NOT NULL,
+  sgst INTEGER NOT NULL, igst INTEGER NOT NULL, cess INTEGER NOT NULL, round_off INTEGER NOT NULL,
+  total INTEGER NOT NULL, paid INTEGER NOT NULL DEFAULT 0, paid_mode TEXT NOT NULL DEFAULT '',
+  user TEXT NOT NULL, at TEXT NOT NULL DEFAULT (datetime('now','localtime')));
+CREATE TABLE purchase_lines(id INTEGER PRIMARY KEY, purchase_id INTEGER NOT NULL REFERENCES purchases(id),
+  item_id INTEGER NOT NULL REFERENCES items(id), variant_id INTEGER NOT NULL DEFAULT 0,
+  batch_id INTEGER NOT NULL DEFAULT 0, unit TEXT NOT NULL, qty INTEGER NOT NULL,
+  factor INTEGER NOT NULL DEFAULT 1000, base_qty INTEGER NOT NULL, rate INTEGER NOT NULL,
+  discount INTEGER NOT NULL DEFAULT 0, taxable INTEGER NOT NULL, tax_bp INTEGER NOT NULL,
+  cess_bp INTEGER NOT NULL DEFAULT 0, cgst INTEGER NOT NULL, sgst INTEGER NOT NULL, igst INTEGER NOT NULL,
+  cess INTEGER NOT NULL, total INTEGER NOT NULL);
+CREATE TABLE transfers(id INTEGER PRIMARY KEY, from_outlet INTEGER NOT NULL REFERENCES outlets(id),
+  to_outlet INTEGER NOT NULL REFERENCES outlets(id), date TEXT NOT NULL, note TEXT NOT NULL DEFAULT '',
+  user TEXT NOT NULL, at TEXT NOT NULL DEFAULT (datetime('now','localtime')));
+CREATE TABLE postings(doc TEXT NOT NULL, doc_id INTEGER NOT NULL, target TEXT NOT NULL,
+  voucher_id INTEGER NOT NULL, at TEXT NOT NULL DEFAULT (datetime('now','localtime')),
+  PRIMARY KEY(doc,doc_id,target));
+CREATE TABLE audit_log(id INTEGER PRIMARY KEY, at TEXT NOT NULL DEFAULT (datetime('now','localtime')),
+  user TEXT NOT NULL, action TEXT NOT NULL, entity TEXT NOT NULL, entity_id INTEGER,
+  detail TEXT NOT NULL DEFAULT '');
+CREATE TRIGGER audit_no_update BEFORE UPDATE ON audit_log BEGIN SELECT RAISE(ABORT,'the audit log cannot be changed'); END;
+CREATE TRIGGER audit_no_delete BEFORE DELETE ON audit_log BEGIN SELECT RAISE(ABORT,'the audit log cannot be changed'); END;
+CREATE INDEX bill_lines_bill ON bill_lines(bill_id);
+CREATE INDEX bill_lines_original ON bill_lines(original_line_id);
+CREATE INDEX payments_bill ON payments(bill_id);
+CREATE INDEX store_credits_bill ON store_credits(bill_id);
+CREATE INDEX customer_txns_customer ON customer_txns(customer_id);
+CREATE INDEX customer_txns_session ON customer_txns(session_id);
+CREATE INDEX supplier_txns_supplier ON supplier_txns(supplier_id);
+CREATE INDEX supplier_txns_session ON supplier_txns(session_id);
+CREATE INDEX bills_session ON bills(session_id);
+CREATE INDEX bills_original ON bills(original_bill_id);
+CREATE INDEX cash_moves_session ON cash_moves(session_id);
+CREATE INDEX purchase_lines_purchase ON purchase_lines(purchase_id);
+CREATE INDEX purchases_date ON purchases(date);
+CREATE INDEX sessions_counter ON sessions(outlet_id,counter,status);
+)SQL";
+
+}  // namespace
+
+Result<void> create_schema(db::Connection& db) { return db.exec(kSchema); }
+
+Result<void> set_connection_options(db::Connection& db) {
+    return db.exec("PRAGMA foreign_keys=ON; PRAGMA busy_timeout=5000;");
+}
+
+Result<void> set_wal(db::Connection& db) {
+    ZPOS_LET(auto st, db.prepare("PRAGMA journal_mode=WAL"));
+    ZPOS_LET(auto mode, st.one_text());
+    if (ascii_lower(mode) != "wal") return db_fail(fmt::format("could not switch the journal to WAL (it is {})", mode));
+    return {};
+}
+
+Result<void> execute_with_path(db::Connection& db, std::string_view sql, std::string_view text) {
+    ZPOS_LET(auto st, db.prepare(sql));
+    if (int n = st.parameter_count(); n != 1)
+        return db_fail(fmt::format("wrong number of parameters: the statement takes {}, 1 was given", n));
+    st.bind(1, text);
+    return st.run();
+}
+
+Result<void> backup(Shop& shop, std::string_view destination) {
+    // A copy of the shop file holds every bill, customer and PIN hash.
+    ZPOS_TRY(require_role(shop, Action::Reports));
+    std::string path(destination);
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0) return fail("the backup file already exists");
+    // SQLite reads an empty name as a temporary database, ":memory:" as one
+    // in memory and a "file:" name as a URI whose options may keep the copy
+    // in memory too: each would answer success with no copy on disk.
+    if (destination.empty() || destination == ":memory:" || destination.starts_with("file:"))
+        return fail("the backup needs the path of a new file");
+    // The path goes in as a bound value, never as SQL text, so no quote or
+    // other character in it can change the statement.
+    return execute_with_path(shop.db, "VACUUM INTO ?1", destination);
+}
+
+}  // namespace zpos

@@ -1,0 +1,40 @@
+// The shop file itself: its version, its connection options, its schema and
+// its backup copy.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "base/db.h"
+#include "base/error.h"
+#include "shop/shop.h"
+
+namespace zpos {
+
+// The version stored under `meta` key schema_version; a file with any other
+// value is not opened.
+inline constexpr std::int64_t kSchemaVersion = 1;
+
+// Foreign-key enforcement and the 5 s busy wait hold per connection, so
+// every connection to a shop file sets them first. Neither works inside a
+// transaction.
+Result<void> set_connection_options(db::Connection& db);
+
+// Switches the file to write-ahead logging (kept in the file itself).
+Result<void> set_wal(db::Connection& db);
+
+// Creates every table, index and trigger of a new shop file. The caller sets
+// the journal mode first and runs this inside its transaction.
+Result<void> create_schema(db::Connection& db);
+
+// Runs one cached statement with its single parameter ?1 bound to text; a
+// statement with any other number of parameters is refused.
+Result<void> execute_with_path(db::Connection& db, std::string_view sql, std::string_view text);
+
+// Writes a consistent copy of the open shop file to a new file at
+// destination; refuses a path where anything exists and a name SQLite would
+// not take as a plain file (empty, ":memory:", a "file:" URI). Owners and
+// managers only.
+Result<void> backup(Shop& shop, std::string_view destination);
+
+}  // namespace zpos
