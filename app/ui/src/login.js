@@ -3,8 +3,7 @@
 import { callApp, callPos, errorText } from './bridge.js';
 import { escapeHtml } from './format.js';
 import { flash, guarded } from './flash.js';
-import { showShell } from './shell.js';
-import { showStart } from './start.js';
+import { go } from './flow.js';
 import { pageState } from './state.js';
 
 const PAD = ['1', '2', '3', '4', '5', '6', '7', '8', '9', '⌫', '0', 'OK'];
@@ -62,7 +61,7 @@ export function showLogin() {
   });
   app.querySelector('#close-shop').addEventListener('click', async () => {
     const closed = await guarded(callApp('shop_close'));
-    if (closed !== undefined) showStart();
+    if (closed !== undefined) go('start');
   });
   pin.focus();
 }
@@ -76,7 +75,7 @@ async function logIn(app, pin) {
     if (outletChoice !== '') pageState.outlet = Number(outletChoice);
     pageState.counter = counterText.trim() || '1';
     await callApp('set_counter', { outletId: pageState.outlet, counter: pageState.counter });
-    await showShell();
+    await go('shell');
   } catch (e) {
     if (pageState.screen !== 'login') throw e;
     flash(errorText(e), 'bad');

@@ -1,11 +1,19 @@
-// Start-up of the page: the style, the key listener, the last-resort error
-// display and the start screen.
+// Start-up of the page: the style, the places and the screens, the key
+// listener, the last-resort error display and the start screen. This is the
+// one module that knows every screen; the screens know only the places.
 import './style.css';
 import { errorText } from './bridge.js';
 import { messageDialog } from './dialog.js';
 import { flash } from './flash.js';
+import { go, register } from './flow.js';
 import { handleGlobalKey } from './keys.js';
+import { showLogin } from './login.js';
+import { showShell } from './shell.js';
 import { showStart } from './start.js';
+
+register('start', showStart);
+register('login', showLogin);
+register('shell', showShell);
 
 // Whatever no handler caught still reaches the user as the program's text,
 // never as a browser error.
@@ -26,4 +34,4 @@ window.addEventListener('error', (e) => {
 // Capturing, so that Escape closing a dialog reaches nothing else.
 document.addEventListener('keydown', handleGlobalKey, true);
 
-showStart();
+go('start');

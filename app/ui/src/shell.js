@@ -3,7 +3,7 @@
 import { callPos, errorText } from './bridge.js';
 import { escapeHtml, formatDate } from './format.js';
 import { flash, guarded } from './flash.js';
-import { showLogin } from './login.js';
+import { go } from './flow.js';
 import { navTable, visibleNav } from './nav.js';
 import { pageState } from './state.js';
 
@@ -105,5 +105,5 @@ export async function lockCounter() {
   if (out === undefined) return;
   pageState.user = null;
   pageState.can = {};
-  showLogin();
+  go('login');
 }

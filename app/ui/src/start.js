@@ -4,7 +4,7 @@ import { callApp, errorText, pickOpenPath, pickSavePath, SHOP_FILTER } from './b
 import { messageDialog, openDialog } from './dialog.js';
 import { escapeHtml } from './format.js';
 import { flash, guarded } from './flash.js';
-import { showLogin } from './login.js';
+import { go } from './flow.js';
 import { pageState } from './state.js';
 
 export const COUNTRIES = [
@@ -177,5 +177,5 @@ export function enterShop(info) {
   pageState.counter = place.counter;
   pageState.user = null;
   pageState.can = {};
-  showLogin();
+  go('login');
 }
