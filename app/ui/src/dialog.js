@@ -1,8 +1,14 @@
 // Modal dialogs. They stack: the newest is on top, Escape closes only it.
 import { escapeHtml } from './format.js';
-import { pageState } from './state.js';
 
 const stack = [];
+const closedHooks = [];
+
+// Runs `fn()` each time the last open dialog closes, so a screen can take
+// the keys back (the till its scan field); dialogs know no screen.
+export function whenDialogsClosed(fn) {
+  closedHooks.push(fn);
+}
 
 export function dialogOpen() {
   return stack.length > 0;
@@ -39,7 +45,7 @@ export function openDialog(html, setup, wide = false) {
         const at = stack.indexOf(entry);
         if (at >= 0) stack.splice(at, 1);
         resolve(value);
-        if (stack.length === 0 && pageState.screen === 'bill') document.getElementById('scan')?.focus();
+        if (stack.length === 0) closedHooks.forEach((fn) => fn());
       },
     };
     stack.push(entry);

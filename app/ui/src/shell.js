@@ -1,9 +1,11 @@
 // The frame around every screen of a logged-in user: the top bar, the
 // navigation by role, the content area, locking and the shared context.
 import { callPos, errorText } from './bridge.js';
+import { whenDialogsClosed } from './dialog.js';
 import { escapeHtml, formatDate } from './format.js';
 import { flash, guarded } from './flash.js';
 import { go } from './flow.js';
+import { setShellKeys } from './keys.js';
 import { navTable, visibleNav } from './nav.js';
 import { pageState } from './state.js';
 
@@ -15,6 +17,21 @@ export const tillHooks = {
   clear: () => {},
   handleKey: () => {},
 };
+
+// The shell's shortcuts; keys other than those belong to the till while
+// it is on show.
+setShellKeys({
+  showScreen,
+  lock: lockCounter,
+  screenKey: (e) => {
+    if (pageState.screen === 'bill') tillHooks.handleKey(e);
+  },
+});
+
+// Once the last dialog is gone, the till's scan field takes the keys again.
+whenDialogsClosed(() => {
+  if (pageState.screen === 'bill') document.getElementById('scan')?.focus();
+});
 
 // One drawing function per navigation key; `draw(screenElement)` may be async.
 export const screens = Object.fromEntries(
