@@ -7,9 +7,9 @@ import { messageDialog } from './dialog.js';
 import { flash } from './flash.js';
 import { go, register } from './flow.js';
 import { handleGlobalKey } from './keys.js';
-import { showLogin } from './login.js';
+import { showLogin } from './screens/login.js';
+import { showStart } from './screens/start.js';
 import { showShell } from './shell.js';
-import { showStart } from './start.js';
 
 register('start', showStart);
 register('login', showLogin);

@@ -33,7 +33,9 @@ whenDialogsClosed(() => {
   if (pageState.screen === 'bill') document.getElementById('scan')?.focus();
 });
 
-// One drawing function per navigation key; `draw(screenElement)` may be async.
+// One drawing function per navigation key; `draw(screenElement)` may be
+// async. Each shows only its title until its own module in screens/ is
+// written; main.js then puts it here (`screens.bill = drawTill`).
 export const screens = Object.fromEntries(
   navTable.map((entry) => [
     entry.key,

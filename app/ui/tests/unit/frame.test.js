@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { chatNumber, smsUrl, whatsAppUrl } from '../../src/links.js';
 import { navForDigit, navTable, visibleNav } from '../../src/nav.js';
-import { fileName, loginPlace, stateFromTaxId } from '../../src/start.js';
+import { fileName, loginPlace, stateFromTaxId } from '../../src/screens/start.js';
 import { pageState } from '../../src/state.js';
 
 const OWNER = { items: true, purchase: true, stock: true, reports: true, cancel: true, price: true, settings: true, users: true, return: true };

@@ -1,10 +1,10 @@
 // The login screen of an open shop: user, PIN (with an on-screen pad),
 // outlet and counter.
-import { callApp, callPos, errorText } from './bridge.js';
-import { escapeHtml } from './format.js';
-import { flash, guarded } from './flash.js';
-import { go } from './flow.js';
-import { pageState } from './state.js';
+import { callApp, callPos, errorText } from '../bridge.js';
+import { escapeHtml } from '../format.js';
+import { flash, guarded } from '../flash.js';
+import { go } from '../flow.js';
+import { pageState } from '../state.js';
 
 const PAD = ['1', '2', '3', '4', '5', '6', '7', '8', '9', '⌫', '0', 'OK'];
 

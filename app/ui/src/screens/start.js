@@ -1,11 +1,11 @@
 // The start screen: recent shops, opening a shop file, creating a shop or
 // the demo shop.
-import { callApp, errorText, pickOpenPath, pickSavePath, SHOP_FILTER } from './bridge.js';
-import { messageDialog, openDialog } from './dialog.js';
-import { escapeHtml } from './format.js';
-import { flash, guarded } from './flash.js';
-import { go } from './flow.js';
-import { pageState } from './state.js';
+import { callApp, errorText, pickOpenPath, pickSavePath, SHOP_FILTER } from '../bridge.js';
+import { messageDialog, openDialog } from '../dialog.js';
+import { escapeHtml } from '../format.js';
+import { flash, guarded } from '../flash.js';
+import { go } from '../flow.js';
+import { pageState } from '../state.js';
 
 export const COUNTRIES = [
   ['IN', 'India'],
