@@ -207,11 +207,17 @@ test('start screen, create a shop, log in, navigate by role and lock', async (t)
   });
 
   await t.test('a good creation goes to the login screen', async () => {
+    const countries = await page
+      .locator('#ns-country option')
+      .evaluateAll((options) => options.map((o) => [o.value, o.textContent]));
     await page.fill('#ns-pin', '1234');
     await queueAnswer('plugin:dialog|save', { ok: shopPath });
     await expectScreen('.pinpad', () => page.click('#ns-save'));
     assert.equal(await page.locator('.veil').count(), 0);
-    const { settings } = await pos('settings');
+    const { settings, profiles } = await pos('settings');
+    // The start screen offers exactly the countries the program has a
+    // profile for, in its order and under its names.
+    assert.deepEqual(countries, profiles.map((p) => [p.country, p.country_name]));
     assert.equal(settings.shop_name, 'Test Kirana');
     assert.equal(settings.tax_id, '29ABCDE1234F1ZW');
     assert.equal(settings.state_code, '29');
