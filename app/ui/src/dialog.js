@@ -4,8 +4,8 @@ import { escapeHtml } from './format.js';
 const stack = [];
 const closedHooks = [];
 
-// Runs `fn()` each time the last open dialog closes, so a screen can take
-// the keys back (the till its scan field); dialogs know no screen.
+// Runs `fn()` each time the last open dialog closes, so the screen on show
+// can take the keys back; dialogs themselves know no screen.
 export function whenDialogsClosed(fn) {
   closedHooks.push(fn);
 }
