@@ -55,7 +55,7 @@ protected:
     }
     void exec(std::string_view sql) {
         on_shop([&](Shop& s) {
-            auto done = s.db.exec(sql);
+            Result<void> done = s.db.exec(sql);
             EXPECT_TRUE(done) << done.error().text();
             return 0;
         });

@@ -97,7 +97,7 @@ Answer shop_create(AppState& state, const std::string& path, const NewShop& form
     auto db = db::Connection::open(path, false);
     if (!db) {
         remove_created(path, existed_before);
-        return std::unexpected(db.error().text());
+        return std::unexpected(PosError(db.error()).text());
     }
     auto shop = create_shop(std::move(*db), form);
     if (!shop) {
@@ -112,14 +112,14 @@ Answer shop_create(AppState& state, const std::string& path, const NewShop& form
 Answer shop_open(AppState& state, const std::string& path) {
     if (!exists(path)) return std::unexpected(PosError::not_found("shop file").text());
     auto db = db::Connection::open(path, false);
-    if (!db) return std::unexpected(db.error().text());
+    if (!db) return std::unexpected(PosError(db.error()).text());
     Shop shop{std::move(*db), std::nullopt};
     if (auto r = set_connection_options(shop.db); !r) return std::unexpected(r.error().text());
     {
         auto st = shop.db.prepare("SELECT value FROM meta WHERE key='schema_version'");
-        if (!st) return std::unexpected(st.error().text());
+        if (!st) return std::unexpected(PosError(st.error()).text());
         auto version = st->maybe_text();
-        if (!version) return std::unexpected(version.error().text());
+        if (!version) return std::unexpected(PosError(version.error()).text());
         if (!*version || !is_version_one(**version)) return std::unexpected(std::string(kNotAShopFile));
     }
     // Only a file that proved to be a shop file is switched to the WAL

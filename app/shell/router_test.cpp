@@ -177,7 +177,7 @@ TEST_F(ShellTest, AFailedCreateLeavesNoFileBehind) {
 void make_database(const fs::path& path, std::string_view sql) {
     auto db = zpos::test::must(db::Connection::open(path.string(), true));
     if (!sql.empty()) {
-        auto done = db.exec(sql);
+        Result<void> done = db.exec(sql);
         ASSERT_TRUE(done) << done.error().text();
     }
 }
@@ -187,7 +187,7 @@ void make_database(const fs::path& path, std::string_view sql) {
 void make_shop_file(const fs::path& path, std::string_view version_sql) {
     {
         auto shop = zpos::test::must(zpos::test::create_shop_file(path, zpos::test::india_shop()));
-        auto done = shop.db.exec(fmt::format("UPDATE meta SET value={} WHERE key='schema_version'", version_sql));
+        Result<void> done = shop.db.exec(fmt::format("UPDATE meta SET value={} WHERE key='schema_version'", version_sql));
         ASSERT_TRUE(done) << done.error().text();
         ASSERT_TRUE(shop.db.exec("PRAGMA journal_mode=DELETE"));
     }

@@ -2,122 +2,44 @@
 
 #include <gtest/gtest.h>
 
-namespace zpos::db {
+namespace zpos {
 namespace {
 
-Connection memory_db() {
-    auto db = Connection::open_memory();
-    EXPECT_TRUE(db) << db.error().text();
-    EXPECT_TRUE(db->exec("CREATE TABLE t(id INTEGER PRIMARY KEY, n INTEGER, s TEXT, r REAL)"));
-    return std::move(*db);
+// Failures of the SQLite layer reach the shop logic, and the page, as
+// "database error: {}" with SQLite's own description and code.
+Result<std::int64_t> count_of(db::Connection& db, std::string_view sql) {
+    ZPOS_LET(auto st, db.prepare(sql));
+    return st.one_int64();
 }
 
-TEST(Db, StrictColumnReadsRefuseOtherTypes) {
-    Connection db = memory_db();
-    ASSERT_TRUE(db.exec("INSERT INTO t(n,s,r) VALUES('12','34',1.5)"));
-    auto st = db.prepare("SELECT n,s,r,NULL FROM t");
-    ASSERT_TRUE(st);
-    ASSERT_TRUE(st->step().value());
-    // '12' went into an INTEGER column and was stored as an integer by affinity.
-    EXPECT_EQ(st->int64(0).value(), 12);
-    // The text column holds the text "34": no silent conversion either way.
-    EXPECT_EQ(st->text(1).value(), "34");
-    auto wrong = st->int64(1);
-    ASSERT_FALSE(wrong);
-    EXPECT_EQ(wrong.error().kind(), PosError::Kind::Db);
-    EXPECT_TRUE(wrong.error().text().starts_with("database error: column 1 (s) holds text"));
-    EXPECT_FALSE(st->int64(2));
-    EXPECT_FALSE(st->text(3));
-    EXPECT_EQ(st->opt_int64(3).value(), std::nullopt);
-    EXPECT_EQ(st->opt_text(3).value(), std::nullopt);
+Result<void> insert_twice(db::Connection& db) {
+    ZPOS_TRY(db.exec("CREATE TABLE u(name TEXT UNIQUE)"));
+    ZPOS_LET(auto st, db.prepare("INSERT INTO u VALUES('a')"));
+    ZPOS_TRY(st.run());
+    ZPOS_LET(auto again, db.prepare("INSERT INTO u VALUES('a')"));
+    return again.run();
 }
 
-TEST(Db, RequiredRowMissingIsADatabaseError) {
-    Connection db = memory_db();
-    auto st = db.prepare("SELECT n FROM t WHERE id=?1");
-    ASSERT_TRUE(st);
-    st->bind(1, 99);
-    auto v = st->one_int64();
-    ASSERT_FALSE(v);
-    EXPECT_EQ(v.error().text(), "database error: query returned no rows");
-}
-
-TEST(Db, FlagIsTrueOnlyForExactlyOne) {
-    Connection db = memory_db();
-    auto st = db.prepare("SELECT 1, 2, 0, -1");
-    ASSERT_TRUE(st && st->step().value());
-    EXPECT_TRUE(st->flag(0).value());
-    EXPECT_FALSE(st->flag(1).value());
-    EXPECT_FALSE(st->flag(2).value());
-    EXPECT_FALSE(st->flag(3).value());
-}
-
-TEST(Db, UnfinishedTransactionRollsBack) {
-    Connection db = memory_db();
-    {
-        auto tx = Transaction::begin(db);
-        ASSERT_TRUE(tx);
-        ASSERT_TRUE(db.exec("INSERT INTO t(n) VALUES(1)"));
-        // No commit: the guard rolls back.
+TEST(DbAdapter, LayerFailuresDisplayAsDatabaseErrors) {
+    auto db = db::Connection::open_memory();
+    ASSERT_TRUE(db);
+    const struct { const char* sql; const char* text; } cases[] = {
+        {"SELEKT 1", "database error: near \"SELEKT\": syntax error"},
+        {"SELECT 1 WHERE 0", "database error: query returned no rows"},
+        {"SELECT 'x' AS s", "database error: column 0 (s) holds text where an integer was expected"},
+    };
+    for (const auto& c : cases) {
+        auto r = count_of(*db, c.sql);
+        ASSERT_FALSE(r) << c.sql;
+        EXPECT_EQ(r.error().kind(), PosError::Kind::Db) << c.sql;
+        EXPECT_EQ(r.error().text(), c.text);
     }
-    EXPECT_FALSE(db.in_transaction());
-    EXPECT_EQ(db.prepare("SELECT COUNT(*) FROM t")->one_int64().value(), 0);
-    {
-        auto tx = Transaction::begin(db);
-        ASSERT_TRUE(db.exec("INSERT INTO t(n) VALUES(2)"));
-        ASSERT_TRUE(tx->commit());
-    }
-    EXPECT_EQ(db.prepare("SELECT COUNT(*) FROM t")->one_int64().value(), 1);
-}
-
-TEST(Db, CachedStatementIsResetAndNestedUseGetsACopy) {
-    Connection db = memory_db();
-    ASSERT_TRUE(db.exec("INSERT INTO t(n) VALUES(1),(2),(3)"));
-    const char* sql = "SELECT n FROM t WHERE n>=?1 ORDER BY n";
-    auto outer = db.prepare(sql);
-    ASSERT_TRUE(outer);
-    outer->bind(1, 2);
-    ASSERT_TRUE(outer->step().value());
-    {
-        // Same text while the first is mid-iteration: an independent copy.
-        auto inner = db.prepare(sql);
-        ASSERT_TRUE(inner);
-        inner->bind(1, 1);
-        EXPECT_EQ(inner->one_int64().value(), 1);
-    }
-    EXPECT_EQ(outer->int64(0).value(), 2);
-    ASSERT_TRUE(outer->step().value());
-    EXPECT_EQ(outer->int64(0).value(), 3);
-}
-
-TEST(Db, ConstraintFailureKeepsPrimaryCode) {
-    Connection db = memory_db();
-    ASSERT_TRUE(db.exec("CREATE TABLE u(name TEXT UNIQUE)"));
-    ASSERT_TRUE(db.exec("INSERT INTO u VALUES('a')"));
-    auto st = db.prepare("INSERT INTO u VALUES(?1)");
-    st->bind(1, "a");
-    auto r = st->run();
-    ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().sqlite_code(), 19);  // SQLITE_CONSTRAINT
-    EXPECT_EQ(r.error().text(), "database error: UNIQUE constraint failed: u.name");
-}
-
-TEST(Db, AnEmptyTextBindsAsTextNeverAsNull) {
-    Connection db = memory_db();
-    auto st = db.prepare("SELECT typeof(?1), typeof(?2), length(?2)");
-    ASSERT_TRUE(st);
-    st->bind(1, std::string_view()).bind(2, std::string_view("abc", 0));
-    ASSERT_TRUE(st->step().value());
-    EXPECT_EQ(st->text(0).value(), "text");
-    EXPECT_EQ(st->text(1).value(), "text");
-    EXPECT_EQ(st->int64(2).value(), 0);
-}
-
-TEST(Db, BadSqlIsADatabaseError) {
-    Connection db = memory_db();
-    auto st = db.prepare("SELEKT 1");
-    ASSERT_FALSE(st);
-    EXPECT_EQ(st.error().text(), "database error: near \"SELEKT\": syntax error");
+    auto clash = insert_twice(*db);
+    ASSERT_FALSE(clash);
+    EXPECT_EQ(clash.error().sqlite_code(), 19);
+    EXPECT_EQ(clash.error().text(), "database error: UNIQUE constraint failed: u.name");
+    EXPECT_EQ(map_constraint_error(clash.error(), "a user with that name already exists").text(),
+              "a user with that name already exists");
 }
 
 TEST(Errors, DisplayTextsAndConstraintMapping) {
@@ -131,4 +53,4 @@ TEST(Errors, DisplayTextsAndConstraintMapping) {
 }
 
 }  // namespace
-}  // namespace zpos::db
+}  // namespace zpos

@@ -3,9 +3,14 @@
 
 #include <expected>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include <fmt/format.h>
+
+namespace sql {
+struct Error;
+}
 
 namespace zpos {
 
@@ -20,6 +25,8 @@ public:
     }
     static PosError message(std::string text) { return PosError(Kind::Message, std::move(text), 0); }
     static PosError not_found(std::string what) { return PosError(Kind::NotFound, std::move(what), 0); }
+    // A failure of the SQLite layer, with its description and primary code.
+    PosError(const sql::Error& error);
 
     Kind kind() const { return kind_; }
     // The description, message or missing thing, without the display prefix.
@@ -45,8 +52,32 @@ private:
     int sqlite_code_;
 };
 
+// The result of every shop operation. A result nobody looks at is a warning
+// (an error under CI's -Werror): a forgotten ZPOS_TRY would otherwise drop a
+// failure and let the operation go on as if it had worked. `(void)` marks the
+// few places where dropping it is meant.
 template <typename T>
-using Result = std::expected<T, PosError>;
+class [[nodiscard]] Result : public std::expected<T, PosError> {
+public:
+    using Base = std::expected<T, PosError>;
+    using Base::Base;
+    Result(Base base) : Base(std::move(base)) {}
+
+    // A result of a lower layer whose failure becomes a PosError (the SQLite
+    // layer's); its value, if any, is taken over as it is.
+    template <typename U, typename G>
+        requires(!std::is_same_v<G, PosError> && std::is_constructible_v<PosError, const G&> &&
+                 (std::is_void_v<T> ? std::is_void_v<U> : std::is_constructible_v<T, U &&>))
+    Result(std::expected<U, G>&& other) : Base(convert(std::move(other))) {}
+
+private:
+    template <typename U, typename G>
+    static Base convert(std::expected<U, G>&& other) {
+        if (!other) return Base(std::unexpect, PosError(other.error()));
+        if constexpr (std::is_void_v<T>) return Base();
+        else return Base(std::in_place, std::move(*other));
+    }
+};
 
 // A refusal with the system's own text.
 inline std::unexpected<PosError> fail(std::string text) { return std::unexpected(PosError::message(std::move(text))); }

@@ -175,7 +175,7 @@ TEST_F(CreateShop, TheShopItReturnsEnforcesForeignKeys) {
     for (const char* orphan :
          {"INSERT INTO sessions(outlet_id,counter,date,opened_by,opening_cash) VALUES(99,'1','2024-04-01','x',0)",
           "INSERT INTO users(name,role,pin_salt,pin_hash,outlet_id) VALUES('Ravi','cashier','s','h',99)"}) {
-        auto r = shop.db.exec(orphan);
+        Result<void> r = shop.db.exec(orphan);
         ASSERT_FALSE(r) << orphan;
         EXPECT_EQ(r.error().sqlite_code(), 19) << r.error().text();  // SQLITE_CONSTRAINT
     }

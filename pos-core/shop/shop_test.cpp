@@ -58,7 +58,7 @@ TEST(Schema, AuditLogIsAppendOnly) {
     Shop shop = schema_shop();
     ASSERT_TRUE(write_audit(shop, "create", "shop", std::nullopt, "Corner Store"));
     for (const char* sql : {"UPDATE audit_log SET detail='x'", "DELETE FROM audit_log"}) {
-        auto r = shop.db.exec(sql);
+        Result<void> r = shop.db.exec(sql);
         ASSERT_FALSE(r) << sql;
         EXPECT_EQ(r.error().text(), "database error: the audit log cannot be changed");
     }
@@ -117,7 +117,7 @@ TEST(Schema, ChecksAndCompositeKeysHoldAndDefaultsFillIn) {
         "INSERT INTO meta(key,value) VALUES('k',NULL)",
     };
     for (const char* sql : refused) {
-        auto r = shop.db.exec(sql);
+        Result<void> r = shop.db.exec(sql);
         ASSERT_FALSE(r) << sql;
         EXPECT_EQ(r.error().sqlite_code(), 19) << sql << ": " << r.error().text();  // SQLITE_CONSTRAINT
     }
@@ -136,7 +136,7 @@ TEST(Schema, ChecksAndCompositeKeysHoldAndDefaultsFillIn) {
 
 TEST(Schema, ForeignKeysAreEnforced) {
     Shop shop = schema_shop();
-    auto r = shop.db.exec("INSERT INTO cash_moves(session_id,kind,amount,reason,date,user) VALUES(5,'pay_in',1,'x','2024-01-01','a')");
+    Result<void> r = shop.db.exec("INSERT INTO cash_moves(session_id,kind,amount,reason,date,user) VALUES(5,'pay_in',1,'x','2024-01-01','a')");
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().text(), "database error: FOREIGN KEY constraint failed");
 }

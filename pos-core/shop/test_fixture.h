@@ -68,6 +68,10 @@ T must(Result<T> result) {
     if (!result) throw std::runtime_error(result.error().text());
     return std::move(*result);
 }
+template <typename T>
+T must(sql::Result<T> result) {
+    return must(Result<T>(std::move(result)));
+}
 
 // Creates a new file at `file` and a shop in it.
 inline Result<Shop> create_shop_file(const std::filesystem::path& file, const NewShop& form) {
