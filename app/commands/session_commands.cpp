@@ -1,5 +1,4 @@
 // Logging in and out of the open shop, and what the page may show.
-#include "base/text.h"
 #include "dispatch.h"
 #include "shop/audit.h"
 #include "shop/rights.h"
@@ -9,31 +8,8 @@ namespace zpos::cmd {
 
 namespace {
 
-// Every byte is compared, so how long the comparison takes says nothing
-// about how much of a guessed PIN's hash was right.
-bool same_hash(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    unsigned char diff = 0;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        diff |= static_cast<unsigned char>(static_cast<unsigned char>(a[i]) ^ static_cast<unsigned char>(b[i]));
-    return diff == 0;
-}
-
-Result<User> login(Shop& shop, std::string_view name_text, std::string_view pin) {
-    std::string name = trim(name_text);
-    std::int64_t id = 0;
-    std::string salt, hash;
-    {
-        ZPOS_LET(auto st, shop.db.prepare("SELECT id,pin_salt,pin_hash FROM users WHERE name=?1 AND active=1"));
-        st.bind(1, name);
-        ZPOS_LET(bool row, st.step());
-        if (!row) return std::unexpected(wrong_pin_error());
-        ZPOS_LET(id, st.int64(0));
-        ZPOS_LET(salt, st.text(1));
-        ZPOS_LET(hash, st.text(2));
-    }
-    if (!same_hash(hash_pin(salt, pin), hash)) return std::unexpected(wrong_pin_error());
-    ZPOS_LET(auto user, get_user(shop, id));
+Result<User> login(Shop& shop, std::string_view name, std::string_view pin) {
+    ZPOS_LET(auto user, check_login(shop, name, pin));
 
     // The audit row names the user logging in, so the login takes effect
     // first; a login whose row cannot be written is undone, so nobody works

@@ -1,7 +1,6 @@
 #include "app_commands.h"
 
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,9 +19,6 @@ namespace zpos::shell {
 
 namespace {
 
-constexpr const char* kNotAShopFile =
-    "this file is not an ZAVRELO POS shop file, or was made by a different version";
-
 bool has_nul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
 
 // Whether the file system reports an entry of any kind, links followed.
@@ -40,23 +36,6 @@ Answer activated(AppState& state, const std::string& path, Shop shop) {
     auto info = activate_shop(state, path, std::move(shop));
     if (!info) return std::unexpected(info.error());
     return shop_info_text(*info);
-}
-
-// The stored version text, read as a signed 64-bit decimal: an optional
-// sign, then digits only.
-bool is_version_one(std::string_view text) {
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    if (i == text.size()) return false;
-    std::int64_t value = 0;
-    for (; i < text.size(); ++i) {
-        char c = text[i];
-        if (c < '0' || c > '9') return false;
-        if (value > (INT64_MAX - (c - '0')) / 10) return false;  // out of range: not an integer
-        value = value * 10 + (c - '0');
-    }
-    return !negative && value == kSchemaVersion;
 }
 
 // The files SQLite keeps beside a database while it works on it.
@@ -90,7 +69,7 @@ Answer shop_create(AppState& state, const std::string& path, const NewShop& form
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
         if (errno == EEXIST) return std::unexpected(std::string("a shop file already exists at that location"));
-        return std::unexpected(PosError::db(sqlite3_errstr(SQLITE_CANTOPEN), SQLITE_CANTOPEN).text());
+        return std::unexpected(cannot_make_shop_file().text());
     }
     ::close(fd);
 
@@ -111,21 +90,12 @@ Answer shop_create(AppState& state, const std::string& path, const NewShop& form
 
 Answer shop_open(AppState& state, const std::string& path) {
     if (!exists(path)) return std::unexpected(PosError::not_found("shop file").text());
-    auto db = db::Connection::open(path, false);
-    if (!db) return std::unexpected(PosError(db.error()).text());
-    Shop shop{std::move(*db), std::nullopt};
-    if (auto r = set_connection_options(shop.db); !r) return std::unexpected(r.error().text());
-    {
-        auto st = shop.db.prepare("SELECT value FROM meta WHERE key='schema_version'");
-        if (!st) return std::unexpected(PosError(st.error()).text());
-        auto version = st->maybe_text();
-        if (!version) return std::unexpected(PosError(version.error()).text());
-        if (!*version || !is_version_one(**version)) return std::unexpected(std::string(kNotAShopFile));
-    }
+    auto shop = open_shop_file(path);
+    if (!shop) return std::unexpected(shop.error().text());
     // Only a file that proved to be a shop file is switched to the WAL
     // journal; a refused file is left exactly as it was found.
-    if (auto r = set_wal(shop.db); !r) return std::unexpected(r.error().text());
-    return activated(state, path, std::move(shop));
+    if (auto r = start_using(*shop); !r) return std::unexpected(r.error().text());
+    return activated(state, path, std::move(*shop));
 }
 
 Answer shop_close(AppState& state) {

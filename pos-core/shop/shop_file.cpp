@@ -148,7 +148,44 @@ CREATE INDEX purchases_date ON purchases(date);
 CREATE INDEX sessions_counter ON sessions(outlet_id,counter,status);
 )SQL";
 
+constexpr const char* kNotAShopFile =
+    "this file is not an ZAVRELO POS shop file, or was made by a different version";
+
+// The stored version text, read as a signed 64-bit decimal: an optional
+// sign, then digits only.
+bool is_version_one(std::string_view text) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    if (i == text.size()) return false;
+    std::int64_t value = 0;
+    for (; i < text.size(); ++i) {
+        char c = text[i];
+        if (c < '0' || c > '9') return false;
+        if (value > (INT64_MAX - (c - '0')) / 10) return false;  // out of range: not an integer
+        value = value * 10 + (c - '0');
+    }
+    return !negative && value == kSchemaVersion;
+}
+
 }  // namespace
+
+Result<Shop> open_shop_file(const std::string& path) {
+    ZPOS_LET(auto db, db::Connection::open(path, false));
+    Shop shop{std::move(db), std::nullopt};
+    ZPOS_TRY(set_connection_options(shop.db));
+    ZPOS_LET(auto st, shop.db.prepare("SELECT value FROM meta WHERE key='schema_version'"));
+    ZPOS_LET(bool row, st.step());
+    if (!row) return fail(kNotAShopFile);
+    Result<std::string> version = st.text(0);
+    if (!version) return std::unexpected(version.error());
+    if (!is_version_one(*version)) return fail(kNotAShopFile);
+    return shop;
+}
+
+Result<void> start_using(Shop& shop) { return set_wal(shop.db); }
+
+PosError cannot_make_shop_file() { return PosError(sql::cannot_open_error()); }
 
 Result<void> create_schema(db::Connection& db) { return db.exec(kSchema); }
 

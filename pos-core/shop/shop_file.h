@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "base/db.h"
@@ -14,6 +15,19 @@ namespace zpos {
 // The version stored under `meta` key schema_version; a file with any other
 // value is not opened.
 inline constexpr std::int64_t kSchemaVersion = 1;
+
+// Opens an existing shop file and sets its connection options; refuses
+// "this file is not an ZAVRELO POS shop file, or was made by a different
+// version" when its stored schema_version is not 1. Writes nothing: a
+// refused file stays exactly as it was.
+Result<Shop> open_shop_file(const std::string& path);
+
+// Puts a shop file that proved to be one into use: the WAL journal, which
+// lets a second counter read while this one writes.
+Result<void> start_using(Shop& shop);
+
+// The refusal of a new shop file that cannot be made where the user chose.
+PosError cannot_make_shop_file();
 
 // Foreign-key enforcement and the 5 s busy wait hold per connection, so
 // every connection to a shop file sets them first. Neither works inside a

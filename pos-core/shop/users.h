@@ -31,6 +31,9 @@ Result<std::int64_t> count_active_owners(Shop& shop);
 
 // The refusal of a login whose name or PIN does not match.
 PosError wrong_pin_error();
+// The active user of that name (trimmed) whose PIN matches; otherwise
+// wrong_pin_error(), the same for an unknown name and a wrong PIN.
+Result<User> check_login(Shop& shop, std::string_view name, std::string_view pin);
 
 struct UserIn {
     std::int64_t id = 0;  // 0 creates a user

@@ -207,6 +207,32 @@ TEST_F(Users, CreatesWithSaltedHashAndAuditRow) {
               fmt::format("{}|create|user|{}|Ravi (cashier)", test::kOwnerName, a));
 }
 
+TEST_F(Users, CheckLoginFindsOnlyAnActiveUserWithItsPin) {
+    auto ravi = must(save_user(shop, user_in(0, "Ravi", Role::Cashier, "4321")));
+    auto gone = must(save_user(shop, user_in(0, "Gita", Role::Cashier, "5555")));
+    UserIn off = user_in(gone, "Gita", Role::Cashier, "");
+    off.active = false;
+    must(save_user(shop, off));
+    auto before = audit_rows();
+    const struct { const char* name; const char* pin; std::int64_t id; } cases[] = {
+        {"Ravi", "4321", ravi}, {"  ravi ", "4321", ravi},  // trimmed; names match without case
+        {"Ravi", "1234", 0},    {"Ravi", "", 0},    {"Nobody", "4321", 0}, {"Gita", "5555", 0},
+    };
+    for (const auto& c : cases) {
+        auto user = check_login(shop, c.name, c.pin);
+        if (c.id) {
+            ASSERT_TRUE(user) << c.name;
+            EXPECT_EQ(user->id, c.id);
+        } else {
+            ASSERT_FALSE(user) << c.name << " " << c.pin;
+            EXPECT_EQ(user.error().text(), "wrong name or PIN");
+        }
+    }
+    // Checking is not logging in: no row and nobody switched.
+    EXPECT_EQ(audit_rows(), before);
+    EXPECT_EQ(shop.user->name, test::kOwnerName);
+}
+
 TEST_F(Users, RefusalsBeforeAnyWrite) {
     const struct {
         UserIn in;

@@ -258,6 +258,6 @@ Result<void> Transaction::commit() {
 
 bool Error::is_constraint() const { return code == SQLITE_CONSTRAINT; }
 
-std::string code_text(int code) { return sqlite3_errstr(code); }
+Error cannot_open_error() { return Error{SQLITE_CANTOPEN, sqlite3_errstr(SQLITE_CANTOPEN)}; }
 
 }  // namespace sql

@@ -37,8 +37,9 @@ public:
     Result(Base base) : Base(std::move(base)) {}
 };
 
-// SQLite's own text for a result code ("unable to open database file").
-std::string code_text(int code);
+// SQLite's own refusal of a database file it cannot open or make, as it
+// answers when the folder is missing or not writable.
+Error cannot_open_error();
 
 class Connection;
 
