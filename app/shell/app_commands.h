@@ -3,13 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <string>
 #include <string_view>
 
+#include "answer.h"
 #include "app_state.h"
 #include "shop/create_shop.h"
-#include "router.h"
 
 namespace zpos::shell {
 

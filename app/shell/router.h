@@ -3,18 +3,14 @@
 // ends, the desktop window and the loopback test server, call only this.
 #pragma once
 
-#include <expected>
-#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
+#include "answer.h"
 #include "app_state.h"
 
 namespace zpos::shell {
-
-// The serialized JSON answer, or the error text the page shows.
-using Answer = std::expected<std::string, std::string>;
 
 class Router {
 public:

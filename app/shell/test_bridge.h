@@ -18,7 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "router.h"
+#include "answer.h"
 
 namespace zpos::shell {
 

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "router.h"
+#include "answer.h"
 
 namespace zpos::desktop {
 

@@ -11,10 +11,10 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "answer.h"
 #include "bridge.h"
 #include "config.h"
 #include "reply.h"
-#include "router.h"
 #include "worker.h"
 
 namespace zpos::desktop {
