@@ -15,16 +15,11 @@
 #include <httplib.h>
 
 #include "app_state.h"
-#include "router.h"
-#include "test_bridge.h"
-
-#ifdef ZPOS_TEST_SERVER_ASSETS
+#include "bridge.h"
 #include "config.h"
 #include "embedded_assets.h"
-#endif
-#ifdef ZPOS_TEST_SERVER_DESKTOP_ARGS
-#include "bridge.h"
-#endif
+#include "router.h"
+#include "test_bridge.h"
 
 namespace {
 
@@ -45,7 +40,6 @@ std::optional<int> read_port(int argc, char** argv) {
 }
 
 FileSource embedded_files() {
-#ifdef ZPOS_TEST_SERVER_ASSETS
     return [](std::string_view path) -> std::expected<std::optional<ServedFile>, std::string> {
         const zpos::ui::Asset* asset = zpos::ui::find_asset(path);
         if (!asset) return std::nullopt;
@@ -53,23 +47,13 @@ FileSource embedded_files() {
         if (!bytes) return std::unexpected(fmt::format("the embedded file {} is damaged", asset->path));
         return ServedFile{std::string(asset->mime), std::move(*bytes)};
     };
-#else
-    return nullptr;
-#endif
 }
 
-std::string page_policy() {
-#ifdef ZPOS_TEST_SERVER_ASSETS
-    return app_config().content_security_policy;
-#else
-    return {};
-#endif
-}
+std::string page_policy() { return app_config().content_security_policy; }
 
 // The desktop's own readers of the dialogs' and the opener's arguments, so a
 // call the window would refuse is refused here in the same words.
 ArgumentCheck desktop_argument_check() {
-#ifdef ZPOS_TEST_SERVER_DESKTOP_ARGS
     return [](std::string_view command, const nlohmann::json& args) -> std::expected<void, std::string> {
         const auto refused = [](const auto& read) -> std::expected<void, std::string> {
             if (!read) return std::unexpected(read.error());
@@ -85,9 +69,6 @@ ArgumentCheck desktop_argument_check() {
         }
         return {};
     };
-#else
-    return nullptr;
-#endif
 }
 
 HttpRequest to_request(const httplib::Request& req) {

@@ -312,14 +312,10 @@ TEST_F(TestServer, DoubleAnswersWhatTheTestQueuedAndLogsTheCalls) {
     EXPECT_EQ(bridge("print_page", json::object()), json({{"ok", nullptr}}));
     EXPECT_EQ(bridge("plugin:opener|open_url", {{"url", "https://example.com/"}}),
               json({{"err", "not allowed to open url https://example.com/"}}));
-#ifdef ZPOS_TEST_SERVER_DESKTOP_ARGS
     // Arguments the window would not take are refused in its words.
     EXPECT_EQ(bridge("plugin:dialog|open", json::object()),
               json({{"err", "invalid args `options` for command `plugin:dialog|open`: command plugin:dialog|open missing "
                             "required key options"}}));
-#else
-    EXPECT_EQ(bridge("plugin:dialog|open", json::object()), json({{"ok", nullptr}}));
-#endif
 
     const auto calls = client_->Get("/test/calls");
     ASSERT_TRUE(calls);
@@ -331,7 +327,6 @@ TEST_F(TestServer, DoubleAnswersWhatTheTestQueuedAndLogsTheCalls) {
     EXPECT_EQ(log[5], json({{"cmd", "plugin:dialog|open"}, {"args", json::object()}}));
 }
 
-#ifdef ZPOS_TEST_SERVER_ASSETS
 TEST_F(TestServer, ServesTheEmbeddedInterfaceWithItsPolicy) {
     const auto page = client_->Get("/");
     ASSERT_TRUE(page);
@@ -358,6 +353,5 @@ TEST_F(TestServer, ServesTheEmbeddedInterfaceWithItsPolicy) {
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->status, 404);
 }
-#endif
 
 }  // namespace
