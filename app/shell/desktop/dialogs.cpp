@@ -42,8 +42,8 @@ void on_file_response(GtkNativeDialog* dialog, gint response, gpointer data) {
     g_object_unref(dialog);
 }
 
-void add_filters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters) {
-    for (const FileFilter& f : filters) {
+void add_filters(GtkFileChooser* chooser, const std::vector<shell::FileFilter>& filters) {
+    for (const shell::FileFilter& f : filters) {
         GtkFileFilter* filter = gtk_file_filter_new();
         gtk_file_filter_set_name(filter, f.name.c_str());
         for (const std::string& ext : f.extensions) gtk_file_filter_add_pattern(filter, ("*." + ext).c_str());
@@ -59,7 +59,7 @@ void show_chooser(GtkFileChooserNative* chooser, DialogDone done) {
 
 }  // namespace
 
-void show_message_dialog(GtkWindow* parent, const MessageRequest& request, DialogDone done) {
+void show_message_dialog(GtkWindow* parent, const shell::MessageRequest& request, DialogDone done) {
     GtkWidget* dialog = gtk_message_dialog_new(parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                                                GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE, "%s", request.message.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), gtk_window_get_title(parent));
@@ -72,7 +72,7 @@ void show_message_dialog(GtkWindow* parent, const MessageRequest& request, Dialo
     gtk_widget_show(dialog);
 }
 
-void show_open_dialog(GtkWindow* parent, const OpenRequest& request, DialogDone done) {
+void show_open_dialog(GtkWindow* parent, const shell::OpenRequest& request, DialogDone done) {
     const GtkFileChooserAction action =
         request.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
     GtkFileChooserNative* chooser = gtk_file_chooser_native_new(nullptr, parent, action, nullptr, nullptr);
@@ -80,7 +80,7 @@ void show_open_dialog(GtkWindow* parent, const OpenRequest& request, DialogDone 
     show_chooser(chooser, std::move(done));
 }
 
-void show_save_dialog(GtkWindow* parent, const SaveRequest& request, DialogDone done) {
+void show_save_dialog(GtkWindow* parent, const shell::SaveRequest& request, DialogDone done) {
     GtkFileChooserNative* chooser =
         gtk_file_chooser_native_new(nullptr, parent, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
     // Saving over an existing file is the user's decision, asked in the dialog.

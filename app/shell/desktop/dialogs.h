@@ -8,14 +8,14 @@
 
 #include <gtk/gtk.h>
 
-#include "bridge.h"
+#include "page_protocol.h"
 
 namespace zpos::desktop {
 
 using DialogDone = std::function<void(const std::string* answer)>;
 
-void show_message_dialog(GtkWindow* parent, const MessageRequest& request, DialogDone done);
-void show_open_dialog(GtkWindow* parent, const OpenRequest& request, DialogDone done);
-void show_save_dialog(GtkWindow* parent, const SaveRequest& request, DialogDone done);
+void show_message_dialog(GtkWindow* parent, const shell::MessageRequest& request, DialogDone done);
+void show_open_dialog(GtkWindow* parent, const shell::OpenRequest& request, DialogDone done);
+void show_save_dialog(GtkWindow* parent, const shell::SaveRequest& request, DialogDone done);
 
 }  // namespace zpos::desktop

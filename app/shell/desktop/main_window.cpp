@@ -11,6 +11,8 @@ namespace zpos::desktop {
 
 namespace {
 
+using shell::reply_json;
+using shell::Route;
 using Refusal = std::unexpected<std::string>;
 
 void finish(WebKitURISchemeRequest* request, int status, const std::string& mime, std::string body,
@@ -162,25 +164,27 @@ void MainWindow::handle(JSCValue* value, ReplyPtr reply) {
 }
 
 void MainWindow::answer_on_window(Call call, ReplyPtr reply) {
-    auto answer_with = [reply](const std::string* answer) { reply->send(reply_json(optional_text_json(answer))); };
+    auto answer_with = [reply](const std::string* answer) {
+        reply->send(reply_json(shell::optional_text_json(answer)));
+    };
     switch (call.route) {
         case Route::DialogMessage: {
-            auto request = read_message_request(call.args);
+            auto request = shell::read_message_request(call.args);
             if (!request) return reply->send(reply_json(Refusal(request.error())));
             return show_message_dialog(window_, *request, answer_with);
         }
         case Route::DialogOpen: {
-            auto request = read_open_request(call.args);
+            auto request = shell::read_open_request(call.args);
             if (!request) return reply->send(reply_json(Refusal(request.error())));
             return show_open_dialog(window_, *request, answer_with);
         }
         case Route::DialogSave: {
-            auto request = read_save_request(call.args);
+            auto request = shell::read_save_request(call.args);
             if (!request) return reply->send(reply_json(Refusal(request.error())));
             return show_save_dialog(window_, *request, answer_with);
         }
         case Route::OpenUrl: {
-            auto url = read_open_url(call.args);
+            auto url = shell::read_open_url(call.args);
             if (!url) return reply->send(reply_json(Refusal(url.error())));
             GError* error = nullptr;
             if (!gtk_show_uri_on_window(window_, url->c_str(), GDK_CURRENT_TIME, &error)) {

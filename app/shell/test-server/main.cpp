@@ -15,9 +15,9 @@
 #include <httplib.h>
 
 #include "app_state.h"
-#include "bridge.h"
 #include "config.h"
 #include "embedded_assets.h"
+#include "page_protocol.h"
 #include "router.h"
 #include "test_bridge.h"
 
@@ -50,26 +50,6 @@ FileSource embedded_files() {
 }
 
 std::string page_policy() { return app_config().content_security_policy; }
-
-// The desktop's own readers of the dialogs' and the opener's arguments, so a
-// call the window would refuse is refused here in the same words.
-ArgumentCheck desktop_argument_check() {
-    return [](std::string_view command, const nlohmann::json& args) -> std::expected<void, std::string> {
-        const auto refused = [](const auto& read) -> std::expected<void, std::string> {
-            if (!read) return std::unexpected(read.error());
-            return {};
-        };
-        switch (zpos::desktop::route_of(command)) {
-            case zpos::desktop::Route::DialogMessage: return refused(zpos::desktop::read_message_request(args));
-            case zpos::desktop::Route::DialogOpen: return refused(zpos::desktop::read_open_request(args));
-            case zpos::desktop::Route::DialogSave: return refused(zpos::desktop::read_save_request(args));
-            case zpos::desktop::Route::OpenUrl: return refused(zpos::desktop::read_open_url(args));
-            case zpos::desktop::Route::PrintPage:
-            case zpos::desktop::Route::Router: return {};
-        }
-        return {};
-    };
-}
 
 HttpRequest to_request(const httplib::Request& req) {
     HttpRequest request{.method = req.method, .path = req.path, .headers = {}, .body = req.body};
@@ -118,7 +98,8 @@ int main(int argc, char** argv) {
         .own_origin = origin,
         .files = embedded_files(),
         .content_security_policy = page_policy(),
-        .check_args = desktop_argument_check(),
+        // A call the window would refuse is refused here in the same words.
+        .check_args = check_window_args,
     });
 
     // Every method and path goes to the bridge, which owns the 404s and 405s.
