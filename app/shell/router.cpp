@@ -9,6 +9,7 @@
 #include "dispatch.h"
 #include "base/record.h"
 #include "base/text.h"
+#include "page_protocol.h"
 
 namespace zpos::shell {
 
@@ -23,15 +24,13 @@ std::expected<T, std::string> argument(const Json& args, std::string_view comman
     const Json* value = nullptr;
     if (args.is_object())
         if (auto it = args.find(key); it != args.end()) value = &*it;
-    if (!value)
-        return std::unexpected(fmt::format("invalid args `{}` for command `{}`: command {} missing required key {}",
-                                           key, command, command, key));
+    if (!value) return std::unexpected(missing_key(command, key));
     if constexpr (std::is_same_v<T, Json>) {
         return *value;
     } else {
         T out{};
         if (auto reason = rec::Codec<T>::read_argument(*value, out))
-            return std::unexpected(fmt::format("invalid args `{}` for command `{}`: {}", key, command, *reason));
+            return std::unexpected(invalid_args(command, key, *reason));
         return out;
     }
 }
