@@ -1,11 +1,10 @@
 #include "test_bridge.h"
 
-#include <array>
-
 #include <fmt/format.h>
 
-#include "opener.h"
 #include "base/text.h"
+#include "opener.h"
+#include "page_protocol.h"
 
 namespace zpos::shell {
 
@@ -14,19 +13,10 @@ namespace {
 constexpr std::string_view kJson = "application/json";
 constexpr std::string_view kText = "text/plain; charset=utf-8";
 
-constexpr std::array<std::string_view, 5> kDoubleCommands = {
-    "plugin:dialog|message", "plugin:dialog|open", "plugin:dialog|save", "plugin:opener|open_url", "print_page",
-};
-
 // Texts go out as JSON even when a router error carries bytes that are not
 // UTF-8 (an operating system's path, say): those become U+FFFD.
 std::string json_text(const nlohmann::json& value) {
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-std::string reply_json(const Answer& answer) {
-    if (answer) return fmt::format("{{\"ok\":{}}}", *answer);
-    return fmt::format("{{\"err\":{}}}", json_text(answer.error()));
 }
 
 HttpResponse refusal(int status, std::string_view reason) {
@@ -82,26 +72,9 @@ std::expected<Answer, std::string> read_answer(const nlohmann::json& entry) {
     return Answer(std::unexpected(err->get<std::string>()));
 }
 
-// The opener's one argument, read as the desktop's bridge reads it.
-std::expected<std::string, std::string> read_url(const nlohmann::json& args) {
-    constexpr std::string_view kCommand = "plugin:opener|open_url";
-    const auto url = args.is_object() ? args.find("url") : args.end();
-    if (!args.is_object() || url == args.end())
-        return std::unexpected(fmt::format("invalid args `url` for command `{0}`: command {0} missing required key url",
-                                           kCommand));
-    if (!url->is_string())
-        return std::unexpected(fmt::format("invalid args `url` for command `{}`: invalid type: {}, expected a string",
-                                           kCommand, url->type_name()));
-    return url->get<std::string>();
-}
-
 }  // namespace
 
-bool TestDouble::handles(std::string_view command) {
-    for (const std::string_view c : kDoubleCommands)
-        if (c == command) return true;
-    return false;
-}
+bool TestDouble::handles(std::string_view command) { return route_of(command) != Route::Router; }
 
 std::expected<void, std::string> TestDouble::queue(const nlohmann::json& answers) {
     std::vector<std::pair<std::string, Answer>> read;
@@ -130,11 +103,8 @@ Answer TestDouble::call(std::string_view command, const nlohmann::json& args) {
     // a refused call uses up no scripted answer.
     if (check_args_)
         if (auto checked = check_args_(command, args); !checked) return std::unexpected(checked.error());
-    if (command == "plugin:opener|open_url") {
-        auto url = read_url(args);
-        if (!url) return std::unexpected(url.error());
-        if (auto allowed = check_open_url(*url); !allowed) return std::unexpected(allowed.error());
-    }
+    if (route_of(command) == Route::OpenUrl)
+        if (auto url = read_open_url(args); !url) return std::unexpected(url.error());
     const auto queue = queued_.find(command);
     if (queue == queued_.end() || queue->second.empty()) return Answer("null");
     Answer answer = std::move(queue->second.front());
