@@ -7,13 +7,13 @@
 #include <array>
 #include <cerrno>
 
+#include "activation.h"
 #include "dispatch.h"
 #include "file_write.h"
 #include "prefs.h"
-#include "base/record.h"
-#include "session.h"
-#include "shop/shop_file.h"
 #include "base/dates.h"
+#include "base/record.h"
+#include "shop/shop_file.h"
 
 namespace zpos::shell {
 

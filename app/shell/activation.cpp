@@ -1,4 +1,4 @@
-#include "session.h"
+#include "activation.h"
 
 #include <algorithm>
 
