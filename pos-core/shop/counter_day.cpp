@@ -132,13 +132,16 @@ Result<std::int64_t> open_day(Shop& shop, std::int64_t outlet_id, std::string_vi
                               std::int64_t opening_cash) {
     ZPOS_TRY(require_role(shop, Action::CounterWork));
     ZPOS_TRY(check_date(date));
+    // Another copy of the program may be opening the same till right now:
+    // the checks that read the file and the insert hold its write lock
+    // together, so of two openings only the first finds the counter free.
+    ZPOS_LET(auto tx, db::Transaction::begin(shop.db));
     ZPOS_TRY(get_outlet(shop, outlet_id));
     const std::string name = counter_name(counter);
     if (opening_cash < 0) return fail("opening cash cannot be negative");
     ZPOS_LET(auto open, current_session(shop, outlet_id, name));
     if (open) return fail("counter {} is already open since {} (opened by {})", name, open->opened_at, open->opened_by);
 
-    ZPOS_LET(auto tx, db::Transaction::begin(shop.db));
     ZPOS_LET(
         auto st,
         shop.db.prepare("INSERT INTO sessions(outlet_id,counter,date,opened_by,opening_cash) VALUES(?1,?2,?3,?4,?5)"));
@@ -170,12 +173,14 @@ Result<std::int64_t> cash_move(Shop& shop, std::int64_t outlet_id, std::string_v
     if (amount <= 0) return fail("amount must be more than zero");
     const std::string why = trim(reason);
     if (why.empty()) return fail("give a reason");
+    // The day is looked up under the file's write lock, so a close made at
+    // another counter meanwhile is seen and no cash lands in a closed day.
+    ZPOS_LET(auto tx, db::Transaction::begin(shop.db));
     ZPOS_LET(auto open, current_session(shop, outlet_id, counter));
     if (!open) return fail("open the day at this counter first");
 
     // The move belongs to the day's business date, not the calendar date it
     // was keyed in, so a day left open past midnight keeps its cash together.
-    ZPOS_LET(auto tx, db::Transaction::begin(shop.db));
     ZPOS_LET(auto st, shop.db.prepare(
                           "INSERT INTO cash_moves(session_id,kind,amount,reason,date,user) VALUES(?1,?2,?3,?4,?5,?6)"));
     st.bind(1, open->id)
@@ -253,6 +258,9 @@ Result<DaySummary> day_summary(Shop& shop, std::int64_t session_id) {
 Result<DaySummary> close_day(Shop& shop, std::int64_t session_id, std::int64_t counted_cash,
                              std::string_view denominations, std::string_view note) {
     ZPOS_TRY(require_role(shop, Action::CloseDay));
+    // Two counters closing one day: the first to take the file's write lock
+    // closes it, the other then finds it closed.
+    ZPOS_LET(auto tx, db::Transaction::begin(shop.db));
     ZPOS_LET(auto session, get_session(shop, session_id));
     if (session.status != "open") return fail("this day is already closed");
     if (counted_cash < 0) return fail("counted cash cannot be negative");
@@ -266,7 +274,6 @@ Result<DaySummary> close_day(Shop& shop, std::int64_t session_id, std::int64_t c
     // The close, its audit row, the summary it answers and the settings it
     // posts by are all taken before the commit: once the day is closed,
     // nothing left can fail the call.
-    ZPOS_LET(auto tx, db::Transaction::begin(shop.db));
     ZPOS_LET(auto before, day_summary(shop, session.id));
     ZPOS_LET(auto st, shop.db.prepare("UPDATE sessions SET status='closed',closed_at=datetime('now','localtime'),"
                                       "closed_by=?1,expected_cash=?2,counted_cash=?3,denominations=?4,note=?5 "

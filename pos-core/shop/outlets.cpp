@@ -73,7 +73,10 @@ Result<std::int64_t> save_outlet(Shop& shop, const Outlet& in) {
         return fail("bill and return prefixes are required and must differ");
     if (o.bill_prefix.size() > kMaxPrefixBytes || o.return_prefix.size() > kMaxPrefixBytes)
         return fail("keep prefixes to 6 characters (GST invoice numbers are at most 16 characters)");
-    // Two outlets sharing a prefix would hand out the same bill number.
+    // Two outlets sharing a prefix would hand out the same bill number. The
+    // count runs under the file's write lock, so an outlet saved at another
+    // counter meanwhile is counted.
+    ZPOS_LET(auto tx, db::Transaction::begin(shop.db));
     ZPOS_LET(auto users_of_prefix, count_prefix_users(shop.db, o.id, o.bill_prefix, o.return_prefix));
     if (users_of_prefix > 0) return fail("another outlet already uses that prefix");
 
@@ -93,7 +96,6 @@ Result<std::int64_t> save_outlet(Shop& shop, const Outlet& in) {
     bool creating = o.id == 0;
     if (!creating) ZPOS_TRY(get_outlet(shop, o.id));
 
-    ZPOS_LET(auto tx, db::Transaction::begin(shop.db));
     {
         ZPOS_LET(auto st, shop.db.prepare(
                               creating ? "INSERT INTO outlets(code,name,address,phone,gstin,state_code,bill_prefix,"

@@ -205,7 +205,9 @@ Result<std::int64_t> save_user(Shop& shop, const UserIn& in) {
     bool creating = in.id == 0;
 
     // Every check runs before the first write, so a refused save changes
-    // nothing at all.
+    // nothing at all; and under the file's write lock, so two owners at two
+    // counters demoting each other cannot both count the other one in.
+    ZPOS_LET(auto tx, db::Transaction::begin(shop.db));
     if (!creating) {
         ZPOS_LET(auto before, get_user(shop, in.id));
         ZPOS_TRY(check_owner_rule(shop, before, in));
@@ -222,7 +224,6 @@ Result<std::int64_t> save_user(Shop& shop, const UserIn& in) {
         hash = hash_pin(salt, in.pin);
     }
 
-    ZPOS_LET(auto tx, db::Transaction::begin(shop.db));
     std::int64_t id = in.id;
     if (creating) {
         ZPOS_LET(auto st, shop.db.prepare("INSERT INTO users(name,role,pin_salt,pin_hash,max_discount_bp,outlet_id,"
