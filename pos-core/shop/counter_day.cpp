@@ -116,6 +116,20 @@ Result<std::vector<ModeTotal>> mode_totals(Shop& shop, std::int64_t session_id) 
     return out;
 }
 
+// opening + cash sales + received + pay-ins - pay-outs - refunds - paid to
+// suppliers, or nothing when a step of it does not fit in a 64-bit count.
+std::optional<std::int64_t> expected_cash_of(const DaySummary& d) {
+    std::int64_t expected = d.opening_cash;
+    bool overflow = __builtin_add_overflow(expected, d.cash_sales, &expected) ||
+                    __builtin_add_overflow(expected, d.cash_received, &expected) ||
+                    __builtin_add_overflow(expected, d.pay_in, &expected) ||
+                    __builtin_sub_overflow(expected, d.pay_out, &expected) ||
+                    __builtin_sub_overflow(expected, d.cash_refunds, &expected) ||
+                    __builtin_sub_overflow(expected, d.cash_paid_suppliers, &expected);
+    if (overflow) return std::nullopt;
+    return expected;
+}
+
 }  // namespace
 
 Result<std::optional<Session>> current_session(Shop& shop, std::int64_t outlet_id, std::string_view counter) {
@@ -178,6 +192,14 @@ Result<std::int64_t> cash_move(Shop& shop, std::int64_t outlet_id, std::string_v
     ZPOS_LET(auto tx, db::Transaction::begin(shop.db));
     ZPOS_LET(auto open, current_session(shop, outlet_id, counter));
     if (!open) return fail("open the day at this counter first");
+    // A move the day's figures could not add up would leave the day unable
+    // to summarise or close for good, so it is refused before it is written.
+    {
+        ZPOS_LET(auto day, day_summary(shop, open->id));
+        std::int64_t& moves = kind == "pay_in" ? day.pay_in : day.pay_out;
+        if (__builtin_add_overflow(moves, amount, &moves) || !expected_cash_of(day))
+            return fail("amount is too large");
+    }
 
     // The move belongs to the day's business date, not the calendar date it
     // was keyed in, so a day left open past midnight keeps its cash together.
@@ -234,15 +256,9 @@ Result<DaySummary> day_summary(Shop& shop, std::int64_t session_id) {
     // Amounts keyed at the counter may be as large as a 64-bit count holds;
     // a figure beyond that is refused, as the database refuses such a sum,
     // rather than wrapped round into a believable wrong amount.
-    std::int64_t expected = d.opening_cash;
-    bool overflow = __builtin_add_overflow(expected, d.cash_sales, &expected) ||
-                    __builtin_add_overflow(expected, d.cash_received, &expected) ||
-                    __builtin_add_overflow(expected, d.pay_in, &expected) ||
-                    __builtin_sub_overflow(expected, d.pay_out, &expected) ||
-                    __builtin_sub_overflow(expected, d.cash_refunds, &expected) ||
-                    __builtin_sub_overflow(expected, d.cash_paid_suppliers, &expected);
-    if (overflow) return db_fail("integer overflow");
-    d.expected_cash = expected;
+    auto expected = expected_cash_of(d);
+    if (!expected) return db_fail("integer overflow");
+    d.expected_cash = *expected;
     // A closed day keeps being measured against what was expected when it
     // was counted, even after later changes to its documents.
     if (session.counted_cash) {
@@ -275,6 +291,10 @@ Result<DaySummary> close_day(Shop& shop, std::int64_t session_id, std::int64_t c
     // posts by are all taken before the commit: once the day is closed,
     // nothing left can fail the call.
     ZPOS_LET(auto before, day_summary(shop, session.id));
+    // The day's summary answers counted minus expected; a count that
+    // difference cannot hold would close a day no summary could show.
+    if (std::int64_t difference = 0; __builtin_sub_overflow(counted_cash, before.expected_cash, &difference))
+        return fail("amount is too large");
     ZPOS_LET(auto st, shop.db.prepare("UPDATE sessions SET status='closed',closed_at=datetime('now','localtime'),"
                                       "closed_by=?1,expected_cash=?2,counted_cash=?3,denominations=?4,note=?5 "
                                       "WHERE id=?6"));

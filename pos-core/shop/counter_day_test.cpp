@@ -433,33 +433,87 @@ TEST_F(CounterDayTest, ExpectedCashCountsEveryCashFlowOfTheDayOnly) {
     EXPECT_EQ(closed.difference, -800);
 }
 
-// Amounts are read as any 64-bit count, so a day's cash can add up past
-// what the count holds; that day is refused, never wrapped into a figure
-// that looks right.
-TEST_F(CounterDayTest, CashBeyondTheLargestCountIsRefusedNotWrapped) {
+// Amounts are read as any 64-bit count. A pay-in or pay-out that would take
+// the day's figures past what the count holds is refused while nothing is
+// written, so the day still summarises and closes.
+TEST_F(CounterDayTest, AMoveBeyondTheLargestCountIsRefused) {
     constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
-    const auto full = open("1", "2024-01-15", kMax - 1);
-    must(cash_move(shop, outlet, "1", "pay_in", 1, "float"));
-    EXPECT_EQ(must(day_summary(shop, full)).expected_cash, kMax);
-    must(cash_move(shop, outlet, "1", "pay_in", 1, "float"));
+    const struct {
+        std::int64_t opening;
+        std::int64_t refunded;  // cash paid out on a return
+        std::vector<std::pair<const char*, std::int64_t>> accepted;
+        const char* kind;
+        std::int64_t amount;
+    } cases[] = {
+        {0, 0, {{"pay_in", kMax}}, "pay_in", kMax},
+        {kMax - 1, 0, {{"pay_in", 1}}, "pay_in", 1},  // the opening cash counts
+        {kMax, 0, {}, "pay_in", 1},
+        {0, 0, {{"pay_out", 1}}, "pay_out", kMax},  // the pay-outs no longer add up
+        {0, kMax, {}, "pay_out", 2},  // the expected cash would not fit
+    };
+    int counter = 0;
+    for (const auto& c : cases) {
+        const auto name = std::to_string(++counter);
+        SCOPED_TRACE(name);
+        const auto day = open(name, "2024-01-15", c.opening);
+        if (c.refunded) paid_bill(day, "return", "final", "cash", c.refunded);
+        for (const auto& [kind, amount] : c.accepted) ASSERT_TRUE(cash_move(shop, outlet, name, kind, amount, "float"));
+        const auto before = must(day_summary(shop, day));
+        const auto audits = audit_rows();
 
-    // Far below zero, then counted at the largest count: the difference
-    // is what no longer fits.
-    const auto drained = open("2", "2024-01-15", 0);
-    must(cash_move(shop, outlet, "2", "pay_out", kMax, "to the bank"));
-    EXPECT_EQ(must(day_summary(shop, drained)).expected_cash, -kMax);
+        auto r = cash_move(shop, outlet, name, c.kind, c.amount, "float");
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().text(), "amount is too large");
+        EXPECT_EQ(int_of(fmt::format("SELECT COUNT(*) FROM cash_moves WHERE session_id={}", day)),
+                  static_cast<std::int64_t>(c.accepted.size()));
+        EXPECT_EQ(audit_rows(), audits);
+        EXPECT_EQ(must(day_summary(shop, day)), before);
+        EXPECT_TRUE(close_day(shop, day, 0, "", ""));
+    }
+    // A counter with no open day says so first, whatever the amount.
+    auto r = cash_move(shop, outlet, "1", "pay_in", kMax, "float");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), "open the day at this counter first");
+}
 
+// Far below zero and then counted: a difference that no longer fits is
+// refused before the day is closed, and a count that fits still closes it.
+TEST_F(CounterDayTest, ACountWhoseDifferenceDoesNotFitIsRefused) {
+    constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+    const auto day = open("1", "2024-01-15", 0);
+    must(cash_move(shop, outlet, "1", "pay_out", kMax, "to the bank"));
+    EXPECT_EQ(must(day_summary(shop, day)).expected_cash, -kMax);
     const auto audits = audit_rows();
-    auto summary = day_summary(shop, full);
+    for (const std::int64_t counted : {std::int64_t{1}, kMax}) {
+        auto closed = close_day(shop, day, counted, "", "");
+        ASSERT_FALSE(closed) << counted;
+        EXPECT_EQ(closed.error().text(), "amount is too large");
+    }
+    EXPECT_EQ(text_of(fmt::format("SELECT status||'|'||(counted_cash IS NULL) FROM sessions WHERE id={}", day)),
+              "open|1");
+    EXPECT_EQ(audit_rows(), audits);
+
+    const auto d = must(close_day(shop, day, 0, "", ""));
+    EXPECT_EQ(d.difference, kMax);
+}
+
+// Figures from elsewhere than the till's own moves can still add up past the
+// largest count; the summary then refuses, as the database refuses such a
+// sum, rather than wrapping into a believable wrong amount, and the day is
+// not closed on it.
+TEST_F(CounterDayTest, AFigureBeyondTheLargestCountIsRefusedNotWrapped) {
+    constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+    const auto day = open("1", "2024-01-15", kMax);
+    paid_bill(day, "sale", "final", "cash", 1);
+    const auto audits = audit_rows();
+    auto summary = day_summary(shop, day);
     ASSERT_FALSE(summary);
     EXPECT_EQ(summary.error().text(), "database error: integer overflow");
-    for (const auto& [day, counted] : {std::pair{full, std::int64_t{0}}, std::pair{drained, kMax}}) {
-        auto closed = close_day(shop, day, counted, "", "");
-        ASSERT_FALSE(closed) << day;
-        EXPECT_EQ(closed.error().text(), "database error: integer overflow");
-        EXPECT_EQ(text_of(fmt::format("SELECT status||'|'||(counted_cash IS NULL) FROM sessions WHERE id={}", day)),
-                  "open|1");
-    }
+    auto closed = close_day(shop, day, 0, "", "");
+    ASSERT_FALSE(closed);
+    EXPECT_EQ(closed.error().text(), "database error: integer overflow");
+    EXPECT_EQ(text_of(fmt::format("SELECT status||'|'||(counted_cash IS NULL) FROM sessions WHERE id={}", day)),
+              "open|1");
     EXPECT_EQ(audit_rows(), audits);
 }
 
