@@ -116,6 +116,45 @@ TEST_F(Backup, AFailedCopyIsReportedAsTheDatabaseError) {
     EXPECT_EQ(r.error().kind(), PosError::Kind::Db);
 }
 
+// A name of 248 to 255 bytes leaves no room in the folder for the journal
+// SQLite keeps beside the copy, so the copy fails after the file is made.
+// The failed backup takes that file with it: nothing blocks a retry, and the
+// retry under a shorter name is written.
+TEST_F(Backup, AFailedCopyLeavesNoFileBehind) {
+    for (const std::size_t length : {248u, 255u}) {
+        const auto failing = dir.file(std::string(length - 5, 'c') + ".zpos");
+        auto r = backup(shop, failing.string());
+        ASSERT_FALSE(r) << length;
+        EXPECT_EQ(r.error().kind(), PosError::Kind::Db);
+        EXPECT_FALSE(std::filesystem::exists(failing)) << length;
+        // The same name again fails for the same reason, not as taken.
+        auto again = backup(shop, failing.string());
+        ASSERT_FALSE(again);
+        EXPECT_EQ(again.error().text(), r.error().text());
+    }
+    const auto copy = dir.file(std::string(242, 'c') + ".zpos");
+    ASSERT_TRUE(backup(shop, copy.string())) << backup(shop, copy.string()).error().text();
+    Shop restored{must(db::Connection::open(copy.string(), false)), std::nullopt};
+    EXPECT_EQ(must(outlets(restored)), must(outlets(shop)));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        const auto name = entry.path().filename().string();
+        EXPECT_TRUE(name.starts_with("shop.zpos") || entry.path() == copy) << name;
+    }
+}
+
+// A link whose target is missing names nothing to read, yet a file is there;
+// the backup is refused and neither the link nor its target is touched.
+TEST_F(Backup, NeverThroughALinkToNothing) {
+    const auto link = dir.file("copy.zpos");
+    const auto target = dir.file("elsewhere.zpos");
+    std::filesystem::create_symlink(target, link);
+    auto r = backup(shop, link.string());
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), "the backup file already exists");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
+
 TEST_F(Backup, ForOwnersAndManagersOnly) {
     add_user("Meena", Role::Manager);
     add_user("Ravi", Role::Cashier);

@@ -1,6 +1,10 @@
 #include "shop/shop_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "base/text.h"
 #include "shop/rights.h"
@@ -219,9 +223,28 @@ Result<void> backup(Shop& shop, std::string_view destination) {
     // in memory too: each would answer success with no copy on disk.
     if (destination.empty() || destination == ":memory:" || destination.starts_with("file:"))
         return fail("the backup needs the path of a new file");
+    // The copy can fail after its file is made (SQLite cannot always make
+    // its journal beside it), and an empty file left there would refuse
+    // every retry as taken. So the file is made here, exclusively, and
+    // removed again if the copy fails: this call provably made it, and
+    // anything that appeared since the test above is left alone. VACUUM INTO
+    // writes into an empty file as into a new one.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == EEXIST) return fail("the backup file already exists");
     // The path goes in as a bound value, never as SQL text, so no quote or
-    // other character in it can change the statement.
-    return execute_with_path(shop.db, "VACUUM INTO ?1", destination);
+    // other character in it can change the statement. When the file could
+    // not be made at all (no such folder, no right to write there), SQLite
+    // fails the same way and its answer says why.
+    if (fd < 0) return execute_with_path(shop.db, "VACUUM INTO ?1", destination);
+    struct stat made;
+    const bool known = ::fstat(fd, &made) == 0;
+    ::close(fd);
+    auto copied = execute_with_path(shop.db, "VACUUM INTO ?1", destination);
+    struct stat now;
+    if (!copied && known && ::lstat(path.c_str(), &now) == 0 && now.st_dev == made.st_dev &&
+        now.st_ino == made.st_ino)
+        ::unlink(path.c_str());
+    return copied;
 }
 
 }  // namespace zpos

@@ -47,8 +47,8 @@ Result<void> execute_with_path(db::Connection& db, std::string_view sql, std::st
 
 // Writes a consistent copy of the open shop file to a new file at
 // destination; refuses a path where anything exists and a name SQLite would
-// not take as a plain file (empty, ":memory:", a "file:" URI). Owners and
-// managers only.
+// not take as a plain file (empty, ":memory:", a "file:" URI). A copy that
+// fails leaves no file behind. Owners and managers only.
 Result<void> backup(Shop& shop, std::string_view destination);
 
 }  // namespace zpos
