@@ -404,6 +404,9 @@ TEST_F(Dispatch, AdministrationAnswers) {
               R"("user":"system"}])");
 
     std::string copy = dir.file("copy.zpos").string();
+    EXPECT_EQ(pos("backup", R"({"dest":")" + copy + R"(\u0000.txt"})"),
+              "ERR file name contained an unexpected NUL byte");
+    EXPECT_FALSE(std::filesystem::exists(copy));
     EXPECT_EQ(pos("backup", Json{{"dest", copy}}.dump()), "null");
     EXPECT_EQ(pos("backup", Json{{"dest", copy}}.dump()), "ERR the backup file already exists");
     auto copied = must(db::Connection::open(copy, false));

@@ -155,6 +155,24 @@ TEST_F(Backup, NeverThroughALinkToNothing) {
     EXPECT_FALSE(std::filesystem::exists(target));
 }
 
+// The file system takes a name only up to its first NUL byte, so such a
+// name would put the copy somewhere other than where it was asked for.
+TEST_F(Backup, ANameWithANulByteIsRefused) {
+    using namespace std::string_literals;
+    const auto cut = dir.file("cut.zpos");
+    const std::string names[] = {cut.string() + "\0.txt"s, cut.string() + "\0"s, "\0"s,
+                                 // something exists under the cut name
+                                 dir.file("shop.zpos").string() + "\0.txt"s};
+    for (const auto& name : names) {
+        auto r = backup(shop, std::string_view(name));
+        ASSERT_FALSE(r) << name.size();
+        EXPECT_EQ(r.error().text(), "file name contained an unexpected NUL byte");
+    }
+    EXPECT_FALSE(std::filesystem::exists(cut));
+    logout();
+    EXPECT_EQ(backup(shop, names[0]).error().text(), "please log in first");
+}
+
 TEST_F(Backup, ForOwnersAndManagersOnly) {
     add_user("Meena", Role::Manager);
     add_user("Ravi", Role::Cashier);

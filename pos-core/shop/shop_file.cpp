@@ -215,6 +215,9 @@ Result<void> execute_with_path(db::Connection& db, std::string_view sql, std::st
 Result<void> backup(Shop& shop, std::string_view destination) {
     // A copy of the shop file holds every bill, customer and PIN hash.
     ZPOS_TRY(require_role(shop, Action::Reports));
+    // The file system reads a name only up to a NUL byte: the copy would be
+    // written under another name than the one asked for.
+    if (destination.find('\0') != std::string_view::npos) return fail("file name contained an unexpected NUL byte");
     std::string path(destination);
     struct stat info;
     if (::stat(path.c_str(), &info) == 0) return fail("the backup file already exists");

@@ -46,9 +46,10 @@ Result<void> create_schema(db::Connection& db);
 Result<void> execute_with_path(db::Connection& db, std::string_view sql, std::string_view text);
 
 // Writes a consistent copy of the open shop file to a new file at
-// destination; refuses a path where anything exists and a name SQLite would
-// not take as a plain file (empty, ":memory:", a "file:" URI). A copy that
-// fails leaves no file behind. Owners and managers only.
+// destination; refuses a name with a NUL byte, a path where anything exists
+// and a name SQLite would not take as a plain file (empty, ":memory:", a
+// "file:" URI). A copy that fails leaves no file behind. Owners and managers
+// only.
 Result<void> backup(Shop& shop, std::string_view destination);
 
 }  // namespace zpos
