@@ -118,6 +118,8 @@ public:
     std::int64_t last_insert_rowid() const;
     int changes() const;
     bool in_transaction() const;
+    // The underlying handle, for tests that hook into SQLite itself.
+    sqlite3* raw() const { return db_; }
 
     // The connection's last message and primary code.
     Error last_error() const;
