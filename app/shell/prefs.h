@@ -30,8 +30,9 @@ std::filesystem::path prefs_path(const AppState& state);
 // after the closing brace.
 std::string prefs_text(const Prefs& prefs);
 
-// The preferences, or all the defaults when the file is missing or anything
-// in it is unreadable (a partly good file keeps nothing). Never fails.
+// The preferences, or all the defaults when the file is missing, is not a
+// plain file (a folder, a named pipe) or anything in it is unreadable (a
+// partly good file keeps nothing). Never fails and never waits.
 Prefs load_prefs(const AppState& state);
 
 // Writes the whole file, making its folder first; a failure is not reported.

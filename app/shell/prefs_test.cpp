@@ -1,5 +1,9 @@
 #include "prefs.h"
 
+#include <sys/stat.h>
+
+#include <functional>
+
 #include "shell_fixture.h"
 
 namespace zpos::shell::test {
@@ -54,6 +58,35 @@ TEST_F(ShellTest, UnreadablePrefsReadAsTheDefaults) {
         EXPECT_EQ(call("recent_shops", "{}"), "[]") << text;
         EXPECT_EQ(call("set_counter", R"({"outletId":2,"counter":"c"})"), "null");
         EXPECT_EQ(read_file(prefs_file()), "{\n  \"recent\": [],\n  \"outlet_id\": 2,\n  \"counter\": \"c\"\n}") << text;
+    }
+}
+
+// Reading stops at nothing that is not a plain file that reads: the page
+// gets the defaults, never an error and never a wait.
+TEST_F(ShellTest, PrefsThatAreNoReadableFileReadAsTheDefaults) {
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+    } cases[] = {
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }},
+        {"a named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        // Reading the process's own memory from address 0 fails with EIO.
+        {"a file that fails to read", [](const fs::path& p) { fs::create_symlink("/proc/self/mem", p); }},
+    };
+    put_file(file("a.zpos"), "exists");
+    fs::create_directories(prefs_file().parent_path());
+    for (const auto& c : cases) {
+        c.make(prefs_file());
+        std::string answer;
+        Prefs read;
+        read.outlet_id = -1;  // not the default, so a read that never came back shows
+        EXPECT_TRUE(returns_in_time(prefs_file(), [&] {
+            answer = call("recent_shops", "{}");
+            read = load_prefs(state);
+        })) << c.what;
+        EXPECT_EQ(answer, "[]") << c.what;
+        EXPECT_EQ(read, Prefs{}) << c.what;
+        fs::remove(prefs_file());
     }
 }
 

@@ -173,6 +173,39 @@ TEST_F(ShellTest, AFailedCreateLeavesNoFileBehind) {
     EXPECT_FALSE(fs::exists(file("nul")));
 }
 
+// Preferences that cannot be kept are passed over: shops are still made and
+// opened, stay open, and the counter choice still answers.
+TEST_F(ShellTest, PrefsThatCannotBeWrittenStopNothing) {
+    const fs::path data = prefs_file().parent_path();
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"prefs.json a folder", [&] { fs::create_directories(prefs_file()); }},
+        {"the data folder a file",
+         [&] {
+             fs::create_directories(data.parent_path());
+             put_file(data, "not a folder");
+         }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        c.make();
+        std::string path = fmt::format("<dir>/{}.zpos", ++n);
+        EXPECT_EQ(call("shop_create", fmt::format(R"({{"path":"{}","shop":{}}})", path, kShopForm)),
+                  shop_info(path))
+            << c.what;
+        EXPECT_NE(pos("whoami", "{}").find(fmt::format(R"("path":"{}")", path)), std::string::npos) << c.what;
+        EXPECT_EQ(call("set_counter", R"({"outletId":1,"counter":"2"})"), "null") << c.what;
+        EXPECT_EQ(call("shop_close", "{}"), "null");
+        EXPECT_EQ(call("shop_open", fmt::format(R"({{"path":"{}"}})", path)), shop_info(path)) << c.what;
+        EXPECT_NE(pos("whoami", "{}").find(fmt::format(R"("path":"{}")", path)), std::string::npos) << c.what;
+        EXPECT_EQ(call("recent_shops", "{}"), "[]") << c.what;
+        EXPECT_EQ(call("shop_close", "{}"), "null");
+        fs::remove_all(data);
+    }
+}
+
 // A plain SQLite database (rollback journal) with the given statements run.
 void make_database(const fs::path& path, std::string_view sql) {
     auto db = zpos::test::must(db::Connection::open(path.string(), true));

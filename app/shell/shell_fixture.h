@@ -2,15 +2,23 @@
 // gets its own temporary folder, with XDG_DATA_HOME pointing inside it.
 #pragma once
 
+#include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <regex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +60,50 @@ inline std::string read_file(const std::filesystem::path& path) {
 inline void put_file(const std::filesystem::path& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Runs `body` and answers whether it came back within 2 s. A body that is
+// stuck on the named pipe at `fifo` (opening, reading or writing it) is let
+// go after that by opening the pipe's other end, again and again until it
+// returns, so a fault fails the test instead of hanging it.
+template <typename Body>
+bool returns_in_time(const std::filesystem::path& fifo, Body&& body) {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    bool late = false;
+    // A write released this way may find the pipe's reader gone again.
+    struct sigaction ignore {}, before{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &before);
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (finished.wait_for(lock, std::chrono::seconds(2), [&] { return done; })) return;
+        late = true;
+        while (!done) {
+            lock.unlock();
+            int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (fd >= 0) ::close(fd);
+            lock.lock();
+            finished.wait_for(lock, std::chrono::milliseconds(50), [&] { return done; });
+        }
+    });
+    std::exception_ptr thrown;
+    try {
+        body();
+    } catch (...) {
+        thrown = std::current_exception();
+    }
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    finished.notify_all();
+    watchdog.join();
+    ::sigaction(SIGPIPE, &before, nullptr);
+    if (thrown) std::rethrow_exception(thrown);
+    return !late;
 }
 
 // The form of the shop most tests create, as the page sends it.
