@@ -56,9 +56,22 @@ int write_all(int fd, std::string_view bytes) {
     return 0;
 }
 
+std::unexpected<std::string> not_regular() { return std::unexpected(std::string("not a regular file")); }
+
+// Whether what `fd` names turned out to be a plain file after all; a pipe
+// or a device put in its place since the test by name is not written.
+bool opened_regular(int fd) {
+    struct stat info;
+    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
 std::expected<void, std::string> write_in_place(const std::string& path, std::string_view bytes) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) return os_error(errno);
+    if (!opened_regular(fd)) {
+        ::close(fd);
+        return not_regular();
+    }
     int err = write_all(fd, bytes);
     if (::close(fd) != 0 && err == 0) err = errno;
     if (err != 0) return os_error(err);
@@ -100,12 +113,18 @@ std::expected<void, std::string> write_file_replacing(std::string_view path_text
     struct stat info;
     bool exists = ::stat(target.c_str(), &info) == 0;
     if (exists) {
-        if (!S_ISREG(info.st_mode)) return write_in_place(target, bytes);
+        // A folder is refused by the open itself, with the system's text.
+        if (S_ISDIR(info.st_mode)) return write_in_place(target, bytes);
+        // A pipe, a socket or a device holds no export, and opening a pipe
+        // for writing would wait for a reader that may never come.
+        if (!S_ISREG(info.st_mode)) return not_regular();
         // Renaming would replace a file this process may not write; refuse
         // it as writing in place would.
         int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
         if (probe < 0) return os_error(errno);
+        bool regular = opened_regular(probe);
         ::close(probe);
+        if (!regular) return not_regular();
     }
 
     std::string temp;

@@ -2,7 +2,10 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "shell_fixture.h"
 
@@ -101,6 +104,38 @@ TEST_F(ShellTest, WriteFileRefusalsCarryTheOsText) {
     EXPECT_TRUE(fs::is_directory(file("folder")));
     EXPECT_FALSE(fs::exists(file("out")));
     EXPECT_EQ(leftovers(dir.path(), {"folder", "loop1", "loop2"}), std::vector<std::string>{});
+}
+
+// A named pipe, a socket or a device is no place for an export: each is
+// refused before it is opened, at once, and stays what it was.
+TEST_F(ShellTest, WriteFileRefusesWhatIsNotARegularFile) {
+    ASSERT_EQ(::mkfifo(file("pipe").c_str(), 0600), 0);
+    fs::create_symlink("pipe", file("pipe-link"));
+    int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string sock_path = file("socket").string();
+    ASSERT_LT(sock_path.size(), sizeof address.sun_path);
+    sock_path.copy(address.sun_path, sock_path.size());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const char* cases[] = {
+        R"({"path":"<dir>/pipe","text":"x"})",
+        R"({"path":"<dir>/pipe-link","text":"x"})",
+        R"({"path":"<dir>/socket","text":"x"})",
+        R"({"path":"/dev/null","text":"x"})",
+    };
+    for (const char* args : cases) {
+        std::string answer;
+        EXPECT_TRUE(returns_in_time(file("pipe"), [&] { answer = call("write_file", args); })) << args;
+        EXPECT_EQ(answer, "ERR not a regular file") << args;
+    }
+    ::close(sock);
+    EXPECT_TRUE(fs::is_fifo(file("pipe")));
+    EXPECT_TRUE(fs::is_symlink(file("pipe-link")));
+    EXPECT_TRUE(fs::is_socket(file("socket")));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_EQ(leftovers(dir.path(), {"pipe", "pipe-link", "socket"}), std::vector<std::string>{});
 }
 
 // A write that fails part way (here: the file-size limit) leaves the old

@@ -182,6 +182,11 @@ TEST_F(ShellTest, PrefsThatCannotBeWrittenStopNothing) {
         std::function<void()> make;
     } cases[] = {
         {"prefs.json a folder", [&] { fs::create_directories(prefs_file()); }},
+        {"prefs.json a named pipe",
+         [&] {
+             fs::create_directories(data);
+             ASSERT_EQ(::mkfifo(prefs_file().c_str(), 0600), 0);
+         }},
         {"the data folder a file",
          [&] {
              fs::create_directories(data.parent_path());
@@ -192,16 +197,19 @@ TEST_F(ShellTest, PrefsThatCannotBeWrittenStopNothing) {
     for (const auto& c : cases) {
         c.make();
         std::string path = fmt::format("<dir>/{}.zpos", ++n);
-        EXPECT_EQ(call("shop_create", fmt::format(R"({{"path":"{}","shop":{}}})", path, kShopForm)),
-                  shop_info(path))
-            << c.what;
-        EXPECT_NE(pos("whoami", "{}").find(fmt::format(R"("path":"{}")", path)), std::string::npos) << c.what;
-        EXPECT_EQ(call("set_counter", R"({"outletId":1,"counter":"2"})"), "null") << c.what;
-        EXPECT_EQ(call("shop_close", "{}"), "null");
-        EXPECT_EQ(call("shop_open", fmt::format(R"({{"path":"{}"}})", path)), shop_info(path)) << c.what;
-        EXPECT_NE(pos("whoami", "{}").find(fmt::format(R"("path":"{}")", path)), std::string::npos) << c.what;
-        EXPECT_EQ(call("recent_shops", "{}"), "[]") << c.what;
-        EXPECT_EQ(call("shop_close", "{}"), "null");
+        auto create_open_and_choose = [&] {
+            EXPECT_EQ(call("shop_create", fmt::format(R"({{"path":"{}","shop":{}}})", path, kShopForm)),
+                      shop_info(path))
+                << c.what;
+            EXPECT_NE(pos("whoami", "{}").find(fmt::format(R"("path":"{}")", path)), std::string::npos) << c.what;
+            EXPECT_EQ(call("set_counter", R"({"outletId":1,"counter":"2"})"), "null") << c.what;
+            EXPECT_EQ(call("shop_close", "{}"), "null");
+            EXPECT_EQ(call("shop_open", fmt::format(R"({{"path":"{}"}})", path)), shop_info(path)) << c.what;
+            EXPECT_NE(pos("whoami", "{}").find(fmt::format(R"("path":"{}")", path)), std::string::npos) << c.what;
+            EXPECT_EQ(call("recent_shops", "{}"), "[]") << c.what;
+            EXPECT_EQ(call("shop_close", "{}"), "null");
+        };
+        EXPECT_TRUE(returns_in_time(prefs_file(), create_open_and_choose)) << c.what;
         fs::remove_all(data);
     }
 }
