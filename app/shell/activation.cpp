@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "prefs.h"
+#include "shop/shop_file.h"
 #include "shop/users.h"
 
 namespace zpos::shell {
@@ -20,6 +21,9 @@ std::expected<ShopInfo, std::string> activate_shop(AppState& state, const std::s
     if (!all_users) return std::unexpected(all_users.error().text());
     for (const auto& user : *all_users)
         if (user.active) info.users.push_back(user.name);
+    // Only a file whose every read above succeeded is switched to the WAL
+    // journal, so a damaged file that is refused stays exactly as it was.
+    if (auto wal = start_using(shop); !wal) return std::unexpected(wal.error().text());
 
     // The preferences are written before the open-shop lock is taken, so no
     // command ever holds both locks.

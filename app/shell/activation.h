@@ -25,9 +25,11 @@ struct ShopInfo {
     std::string prefs_counter;
 };
 
-// Loads what the login screen shows, moves `path` to the front of the
-// recent list, and makes `shop` the open shop (ending any other and its
-// login). On a failure `shop` is dropped and the open shop stays as it was.
+// Loads what the login screen shows, then switches the file to the WAL
+// journal, moves `path` to the front of the recent list, and makes `shop`
+// the open shop (ending any other and its login). On a failure `shop` is
+// dropped and the open shop stays as it was; a failed read leaves the file
+// untouched.
 std::expected<ShopInfo, std::string> activate_shop(AppState& state, const std::string& path, Shop shop);
 
 // The answer text of an activation, keys in field order throughout.

@@ -92,9 +92,8 @@ Answer shop_open(AppState& state, const std::string& path) {
     if (!exists(path)) return std::unexpected(PosError::not_found("shop file").text());
     auto shop = open_shop_file(path);
     if (!shop) return std::unexpected(shop.error().text());
-    // Only a file that proved to be a shop file is switched to the WAL
-    // journal; a refused file is left exactly as it was found.
-    if (auto r = start_using(*shop); !r) return std::unexpected(r.error().text());
+    // Activation switches it to the WAL journal once all it reads has read,
+    // so a refused file is left exactly as it was found.
     return activated(state, path, std::move(*shop));
 }
 

@@ -266,18 +266,32 @@ TEST_F(ShellTest, OpenRefusesWhatIsNotAShopFileAndLeavesItAsItWas) {
         {"blank.zpos", [](const fs::path& p) { make_shop_file(p, "''"); }, kVersion},
         {"huge.zpos", [](const fs::path& p) { make_shop_file(p, "'99999999999999999999'"); }, kVersion},
         {"minus.zpos", [](const fs::path& p) { make_shop_file(p, "'-1'"); }, kVersion},
+        // Right version, but what the login screen needs does not read.
+        {"no-users.zpos",
+         [](const fs::path& p) {
+             make_shop_file(p, "'1'");
+             make_database(p, "DROP TABLE users;");
+         },
+         "ERR database error: no such table: users"},
+        {"no-outlets.zpos",
+         [](const fs::path& p) {
+             make_shop_file(p, "'1'");
+             make_database(p, "PRAGMA foreign_keys=OFF; DROP TABLE outlets;");
+         },
+         "ERR database error: no such table: outlets"},
     };
     for (const auto& c : cases) {
         fs::path p = file(c.name);
         c.make(p);
         std::string before = read_file(p);
         EXPECT_EQ(call("shop_open", fmt::format(R"({{"path":"<dir>/{}"}})", c.name)), c.answer) << c.name;
-        EXPECT_EQ(read_file(p), before) << c.name << " was changed";
+        EXPECT_TRUE(read_file(p) == before) << c.name << " was changed";
         EXPECT_FALSE(fs::exists(p.string() + "-wal")) << c.name;
         EXPECT_FALSE(fs::exists(p.string() + "-shm")) << c.name;
     }
     EXPECT_EQ(journal_mode(file("other.db")), "delete");
     EXPECT_EQ(journal_mode(file("v2.zpos")), "delete");
+    EXPECT_EQ(journal_mode(file("no-users.zpos")), "delete");
     EXPECT_EQ(pos("whoami", "{}"), "ERR No shop file is open.");
     EXPECT_FALSE(fs::exists(prefs_file()));
 }
