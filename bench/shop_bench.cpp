@@ -54,8 +54,9 @@ BENCHMARK(BM_LoadSettings);
 
 void BM_CountryProfile(benchmark::State& state) {
     BenchShop b;
+    auto settings = zpos::load_settings(*b.shop);
     for (auto _ : state) {
-        auto p = zpos::country_profile(*b.shop);
+        const auto& p = zpos::country_profile(*settings);
         benchmark::DoNotOptimize(p);
     }
 }

@@ -43,13 +43,12 @@ Reply save_user_command(Call& c) {
 Reply settings_command(Call& c) {
     auto settings = load_settings(c.shop());
     if (!settings) return std::unexpected(settings.error().text());
-    auto profile = country_profile(c.shop());
-    if (!profile) return std::unexpected(profile.error().text());
+    const CountryProfile& profile = country_profile(*settings);
     auto all_outlets = outlets(c.shop());
     if (!all_outlets) return std::unexpected(all_outlets.error().text());
     Json out = Json::object();
     out["outlets"] = rec::to_reply(*all_outlets);
-    out["profile"] = rec::to_reply(*profile);
+    out["profile"] = rec::to_reply(profile);
     out["profiles"] = reply_list(country_profiles());
     out["settings"] = rec::to_reply(*settings);
     out["states"] = reply_list(gst_states());

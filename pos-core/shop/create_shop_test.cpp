@@ -115,7 +115,7 @@ TEST_F(CreateShop, CountryDecidesRoundingRegistrationAndTheGstinTest) {
         EXPECT_EQ(s.unregistered, c.unregistered) << c.country;
         EXPECT_EQ(s.tax_id, c.stored_tax_id) << c.country;
         EXPECT_EQ(must(get_outlet(shop, 1)).gstin, c.stored_tax_id) << c.country;
-        EXPECT_EQ(must(country_profile(shop)).country, c.stored_country) << c.country;
+        EXPECT_EQ(country_profile(s).country, c.stored_country) << c.country;
     }
 }
 

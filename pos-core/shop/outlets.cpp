@@ -84,8 +84,8 @@ Result<std::int64_t> save_outlet(Shop& shop, const Outlet& in) {
     // Outside India the outlet carries the shop's own tax number, which is no
     // GSTIN; only an Indian-GST shop can test it as one.
     if (!gstin.empty()) {
-        ZPOS_LET(auto profile, country_profile(shop));
-        if (profile.india_gst && !gstin_valid(gstin)) return fail("'{}' is not a valid GSTIN", gstin);
+        ZPOS_LET(auto settings, load_settings(shop));
+        if (country_profile(settings).india_gst && !gstin_valid(gstin)) return fail("'{}' is not a valid GSTIN", gstin);
     }
     o.gstin = ascii_upper(gstin);
     o.address = trim(in.address);
@@ -114,10 +114,9 @@ Result<std::int64_t> save_outlet(Shop& shop, const Outlet& in) {
     return o.id;
 }
 
-Result<std::string> outlet_state_code(Shop& shop, std::int64_t outlet_id) {
+Result<std::string> outlet_state_code(Shop& shop, std::int64_t outlet_id, const Settings& settings) {
     ZPOS_LET(auto outlet, get_outlet(shop, outlet_id));
     if (!outlet.state_code.empty()) return outlet.state_code;
-    ZPOS_LET(auto settings, load_settings(shop));
     return settings.state_code;
 }
 

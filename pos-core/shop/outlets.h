@@ -12,6 +12,8 @@
 
 namespace zpos {
 
+struct Settings;
+
 struct Outlet {
     std::int64_t id = 0;  // 0 in a save means a new outlet
     std::string code;     // unique ignoring letter case
@@ -39,8 +41,9 @@ Result<std::int64_t> count_prefix_users(db::Connection& db, std::int64_t outlet_
 // or name, missing, equal, long or already used prefixes, a bad GSTIN in an
 // Indian-GST shop, a code in use and an id that no outlet has. Owners only.
 Result<std::int64_t> save_outlet(Shop& shop, const Outlet& outlet);
-// The GST state code that applies at an outlet: its own, else the shop's.
-Result<std::string> outlet_state_code(Shop& shop, std::int64_t outlet_id);
+// The GST state code that applies at an outlet: its own, else the one in the
+// shop's settings as the caller read them.
+Result<std::string> outlet_state_code(Shop& shop, std::int64_t outlet_id, const Settings& settings);
 
 }  // namespace zpos
 

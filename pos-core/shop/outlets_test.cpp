@@ -159,15 +159,15 @@ TEST_F(Outlets, StateCodeIsTheOutletsOwnElseTheShops) {
     in.state_code = "29";
     auto own = must(save_outlet(shop, in));
     auto plain = must(save_outlet(shop, branch("C", "S3/", "R3/")));
-    EXPECT_EQ(must(outlet_state_code(shop, own)), "29");
-    EXPECT_EQ(must(outlet_state_code(shop, plain)), "27");
-
     auto settings = must(load_settings(shop));
+    EXPECT_EQ(must(outlet_state_code(shop, own, settings)), "29");
+    EXPECT_EQ(must(outlet_state_code(shop, plain, settings)), "27");
+
     settings.state_code = "";
     ASSERT_TRUE(save_settings_json(shop, settings));
-    EXPECT_EQ(must(outlet_state_code(shop, plain)), "");
+    EXPECT_EQ(must(outlet_state_code(shop, plain, must(load_settings(shop)))), "");
 
-    auto missing = outlet_state_code(shop, 99);
+    auto missing = outlet_state_code(shop, 99, settings);
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().text(), "not found: outlet 99");
 }

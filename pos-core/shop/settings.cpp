@@ -56,9 +56,6 @@ Result<void> save_settings(Shop& shop, const Settings& settings) {
     return tx.commit();
 }
 
-Result<CountryProfile> country_profile(Shop& shop) {
-    ZPOS_LET(auto settings, load_settings(shop));
-    return find_country(settings.country);
-}
+const CountryProfile& country_profile(const Settings& settings) { return find_country(settings.country); }
 
 }  // namespace zpos

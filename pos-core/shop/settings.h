@@ -69,8 +69,9 @@ Result<Settings> load_settings(Shop& shop);
 // transaction. Owners only.
 Result<void> save_settings(Shop& shop, const Settings& settings);
 
-// The shop's country profile ("XX" for a country outside the table).
-Result<CountryProfile> country_profile(Shop& shop);
+// The country profile of settings already read ("XX" for a country outside
+// the table).
+const CountryProfile& country_profile(const Settings& settings);
 
 }  // namespace zpos
 

@@ -94,10 +94,10 @@ TEST_F(SettingsTest, OutsideIndiaTaxIdIsNotCheckedButNormalised) {
     ASSERT_TRUE(save_settings(shop, s));
     EXPECT_EQ(stored().tax_id, "TRN-100");
     EXPECT_EQ(stored().state_code, "x");
-    EXPECT_EQ(test::must(country_profile(shop)).country, "AE");
+    EXPECT_EQ(country_profile(stored()).country, "AE");
     s.country = "FR";
     ASSERT_TRUE(save_settings(shop, s));
-    EXPECT_EQ(test::must(country_profile(shop)).country, "XX");
+    EXPECT_EQ(country_profile(stored()).country, "XX");
 }
 
 TEST_F(SettingsTest, OnlyOwnersSave) {
