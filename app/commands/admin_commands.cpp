@@ -21,36 +21,29 @@ Json reply_list(std::span<const T> rows) {
     return out;
 }
 
-Reply save_user_command(Call& c) {
+Result<Json> save_user_command(Call& c) {
     // The role is turned into a role before anything else is read, so a bad
     // role is the answer whatever else is wrong.
-    auto role = parse_role(c.text("role"));
-    if (!role) return std::unexpected(role.error().text());
     UserIn in;
-    in.role = *role;
+    ZPOS_LET(in.role, parse_role(c.text("role")));
     in.id = c.integer("id");
     in.name = c.text("name");
     in.pin = c.text("pin");
     in.max_discount_bp = c.integer("max_discount_bp");
-    auto outlet_id = c.optional_integer("outlet_id");
-    if (!outlet_id) return std::unexpected(outlet_id.error());
-    in.outlet_id = *outlet_id;
+    ZPOS_LET(in.outlet_id, c.optional_integer("outlet_id"));
     in.active = c.flag_unless_false("active");
     return answer(save_user(c.shop(), in));
 }
 
 // Everything the page needs to show amounts, taxes and outlets, in one call.
-Reply settings_command(Call& c) {
-    auto settings = load_settings(c.shop());
-    if (!settings) return std::unexpected(settings.error().text());
-    const CountryProfile& profile = country_profile(*settings);
-    auto all_outlets = outlets(c.shop());
-    if (!all_outlets) return std::unexpected(all_outlets.error().text());
+Result<Json> settings_command(Call& c) {
+    ZPOS_LET(auto settings, load_settings(c.shop()));
+    ZPOS_LET(auto all_outlets, outlets(c.shop()));
     Json out = Json::object();
-    out["outlets"] = rec::to_reply(*all_outlets);
-    out["profile"] = rec::to_reply(profile);
+    out["outlets"] = rec::to_reply(all_outlets);
+    out["profile"] = rec::to_reply(country_profile(settings));
     out["profiles"] = reply_list(country_profiles());
-    out["settings"] = rec::to_reply(*settings);
+    out["settings"] = rec::to_reply(settings);
     out["states"] = reply_list(gst_states());
     return out;
 }
@@ -62,16 +55,14 @@ void add_admin_commands(CommandTable& table) {
     table.add("save_user", save_user_command);
     table.add("audit_log", [](Call& c) { return answer(audit_log(c.shop())); });
     table.add("settings", settings_command);
-    table.add("save_settings", [](Call& c) -> Reply {
-        auto settings = c.record<Settings>("settings");
-        if (!settings) return std::unexpected(settings.error());
-        return answer(save_settings(c.shop(), *settings));
+    table.add("save_settings", [](Call& c) -> Result<Json> {
+        ZPOS_LET(auto settings, c.record<Settings>("settings"));
+        return answer(save_settings(c.shop(), settings));
     });
     table.add("outlets", [](Call& c) { return answer(outlets(c.shop())); });
-    table.add("save_outlet", [](Call& c) -> Reply {
-        auto outlet = c.record<Outlet>("outlet");
-        if (!outlet) return std::unexpected(outlet.error());
-        return answer(save_outlet(c.shop(), *outlet));
+    table.add("save_outlet", [](Call& c) -> Result<Json> {
+        ZPOS_LET(auto outlet, c.record<Outlet>("outlet"));
+        return answer(save_outlet(c.shop(), outlet));
     });
     table.add("backup", [](Call& c) { return answer(backup(c.shop(), c.text("dest"))); });
 }

@@ -31,10 +31,8 @@ std::int64_t Call::integer(std::string_view key) const {
     return 0;
 }
 
-std::expected<std::optional<std::int64_t>, std::string> Call::optional_integer(std::string_view key) const {
-    auto value = rec::read_argument<std::optional<std::int64_t>>(a_, key);
-    if (!value) return std::unexpected(fmt::format("argument '{}': {}", key, value.error()));
-    return value;
+Result<std::optional<std::int64_t>> Call::optional_integer(std::string_view key) const {
+    return record<std::optional<std::int64_t>>(key);
 }
 
 bool Call::flag_unless_false(std::string_view key) const {
@@ -66,7 +64,7 @@ std::vector<std::string> CommandTable::names() const {
 const CommandTable& pos_commands() {
     static const CommandTable table = [] {
         CommandTable t;
-        add_session_commands(t);
+        add_login_commands(t);
         add_admin_commands(t);
         add_day_commands(t);
         return t;
@@ -75,6 +73,18 @@ const CommandTable& pos_commands() {
 }
 
 // ---- one call ----
+
+namespace {
+
+Result<Json> run(std::optional<OpenShop>& open, const CommandTable& table, std::string_view cmd, const Json& a) {
+    if (!open) return fail("No shop file is open.");
+    Call call(*open, today_string(), a);
+    const Handler* handler = table.find(cmd);
+    if (!handler) return fail("unknown command {}", cmd);
+    return (*handler)(call);
+}
+
+}  // namespace
 
 std::expected<std::string, std::string> pos_dispatch(ShopLock& lock, std::string_view cmd, const Json& a) {
     return pos_dispatch(lock, pos_commands(), cmd, a);
@@ -85,12 +95,8 @@ std::expected<std::string, std::string> pos_dispatch(ShopLock& lock, const Comma
     // The answer is built and written out while the lock is held, so nothing
     // the handler returned can change under it.
     return lock.with([&](std::optional<OpenShop>& open) -> std::expected<std::string, std::string> {
-        if (!open) return std::unexpected(std::string("No shop file is open."));
-        Call call(*open, today_string(), a);
-        const Handler* handler = table.find(cmd);
-        if (!handler) return std::unexpected(fmt::format("unknown command {}", cmd));
-        Reply reply = (*handler)(call);
-        if (!reply) return std::unexpected(std::move(reply).error());
+        Result<Json> reply = run(open, table, cmd, a);
+        if (!reply) return std::unexpected(reply.error().text());
         return rec::dump_compact(*reply);
     });
 }

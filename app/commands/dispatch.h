@@ -23,10 +23,6 @@ namespace zpos::cmd {
 
 using Json = rec::Json;
 
-// A sub-command's answer: a JSON value whose objects keep their keys in
-// ascending byte order, or the text the page shows.
-using Reply = std::expected<Json, std::string>;
-
 // What a sub-command handler gets: the open shop, today's date as taken once
 // for this call, and the argument readers over `a`.
 class Call {
@@ -48,18 +44,18 @@ public:
     }
     // Null or missing is none; a JSON integer is that value; anything else
     // fails with "argument '{}': {}".
-    std::expected<std::optional<std::int64_t>, std::string> optional_integer(std::string_view key) const;
+    Result<std::optional<std::int64_t>> optional_integer(std::string_view key) const;
     // True unless the value is JSON false.
     bool flag_unless_false(std::string_view key) const;
     // True only for JSON true.
     bool flag_only_true(std::string_view key) const;
     // A record (or list of records) by its JSON form; a missing key reads as
-    // null, which no record accepts.
+    // null, which no record accepts. Fails with "argument '{}': {}".
     template <typename T>
-    std::expected<T, std::string> record(std::string_view key) const {
+    Result<T> record(std::string_view key) const {
         auto value = rec::read_argument<T>(a_, key);
-        if (!value) return std::unexpected(fmt::format("argument '{}': {}", key, value.error()));
-        return value;
+        if (!value) return fail("argument '{}': {}", key, value.error());
+        return std::move(*value);
     }
 
 private:
@@ -72,29 +68,32 @@ private:
 
 // ---- answer forms ----
 
-inline Reply answer(const Result<void>& result) {
-    if (!result) return std::unexpected(result.error().text());
+// A sub-command's answer: a JSON value whose objects keep their keys in
+// ascending byte order, or the failure `pos_dispatch` turns into the text the
+// page shows.
+inline Result<Json> answer(const Result<void>& result) {
+    if (!result) return std::unexpected(result.error());
     return Json(nullptr);
 }
 
 // A saved row's id, a count or an amount; a text; a record or a list of
 // records; an optional record (null when there is none).
 template <typename T>
-Reply answer(const Result<T>& result) {
-    if (!result) return std::unexpected(result.error().text());
+Result<Json> answer(const Result<T>& result) {
+    if (!result) return std::unexpected(result.error());
     return rec::to_reply(*result);
 }
 
 template <typename T>
-Reply answer(const Result<std::optional<T>>& result) {
-    if (!result) return std::unexpected(result.error().text());
+Result<Json> answer(const Result<std::optional<T>>& result) {
+    if (!result) return std::unexpected(result.error());
     if (!*result) return Json(nullptr);
     return rec::to_reply(**result);
 }
 
 // ---- the sub-command table ----
 
-using Handler = std::function<Reply(Call&)>;
+using Handler = std::function<Result<Json>(Call&)>;
 
 // Sub-commands by exact, case-sensitive name.
 class CommandTable {
@@ -112,13 +111,14 @@ private:
 const CommandTable& pos_commands();
 
 // Each area's sub-commands.
-void add_session_commands(CommandTable& table);
+void add_login_commands(CommandTable& table);
 void add_admin_commands(CommandTable& table);
 void add_day_commands(CommandTable& table);
 
 // One `pos` call: refuses a broken lock and a missing shop, takes today's
 // date, finds `cmd` and runs it; the answer is the compact JSON text (invalid
-// UTF-8 replaced, so building it never fails) or the error text.
+// UTF-8 replaced, so building it never fails) or the error's text, made here
+// and nowhere else.
 std::expected<std::string, std::string> pos_dispatch(ShopLock& lock, std::string_view cmd, const Json& a);
 std::expected<std::string, std::string> pos_dispatch(ShopLock& lock, const CommandTable& table,
                                                      std::string_view cmd, const Json& a);

@@ -65,7 +65,7 @@ protected:
     // readers read `v`.
     CommandTable echo_table() {
         CommandTable t = pos_commands();
-        t.add("echo", [](Call& c) -> Reply {
+        t.add("echo", [](Call& c) -> Result<Json> {
             Json out = Json::object();
             out["integer"] = c.integer("v");
             out["at_least_1"] = c.integer_at_least("v", 1);
@@ -73,7 +73,7 @@ protected:
             out["unless_false"] = c.flag_unless_false("v");
             out["only_true"] = c.flag_only_true("v");
             auto opt = c.optional_integer("v");
-            out["optional"] = opt ? (*opt ? Json(**opt) : Json(nullptr)) : Json(opt.error());
+            out["optional"] = opt ? (*opt ? Json(**opt) : Json(nullptr)) : Json(opt.error().text());
             return out;
         });
         return t;
@@ -235,9 +235,9 @@ TEST_F(Dispatch, AFailureInsideBreaksTheLock) {
         Handler handler;
         const char* answer;
     } cases[] = {
-        {"boom", [](Call&) -> Reply { throw std::runtime_error("boom"); }, "ERR internal error: boom"},
-        {"starve", [](Call&) -> Reply { throw std::bad_alloc(); }, "ERR out of memory"},
-        {"odd", [](Call&) -> Reply { throw 42; }, "ERR internal error"},
+        {"boom", [](Call&) -> Result<Json> { throw std::runtime_error("boom"); }, "ERR internal error: boom"},
+        {"starve", [](Call&) -> Result<Json> { throw std::bad_alloc(); }, "ERR out of memory"},
+        {"odd", [](Call&) -> Result<Json> { throw 42; }, "ERR internal error"},
     };
     for (const auto& c : cases) {
         ShopLock fresh;

@@ -43,13 +43,13 @@ Json permission_map(Shop& shop) {
 
 }  // namespace
 
-void add_session_commands(CommandTable& table) {
+void add_login_commands(CommandTable& table) {
     table.add("login", [](Call& c) { return answer(login(c.shop(), c.text("name"), c.text("pin"))); });
-    table.add("logout", [](Call& c) -> Reply {
+    table.add("logout", [](Call& c) -> Result<Json> {
         c.shop().user.reset();
         return Json(nullptr);
     });
-    table.add("whoami", [](Call& c) -> Reply {
+    table.add("whoami", [](Call& c) -> Result<Json> {
         Json out = Json::object();
         out["can"] = permission_map(c.shop());
         out["path"] = c.path();

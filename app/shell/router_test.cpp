@@ -315,7 +315,7 @@ TEST_F(ShellTest, OpenAcceptsTheVersionWrittenAsAnyDecimalOne) {
 TEST_F(ShellTest, ABrokenLockRefusesShopCommandsForGood) {
     ASSERT_EQ(create("a.zpos"), shop_info("<dir>/a.zpos"));
     cmd::CommandTable table = cmd::pos_commands();
-    table.add("explode", [](cmd::Call&) -> cmd::Reply { throw std::logic_error("a fault inside"); });
+    table.add("explode", [](cmd::Call&) -> Result<cmd::Json> { throw std::logic_error("a fault inside"); });
     auto failed = cmd::pos_dispatch(state.open_shop(), table, "explode", nlohmann::json::object());
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), "internal error: a fault inside");
