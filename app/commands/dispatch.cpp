@@ -1,6 +1,8 @@
 #include "base/dates.h"
 #include "dispatch.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 namespace zpos::cmd {
@@ -47,7 +49,13 @@ bool Call::flag_only_true(std::string_view key) const {
 
 // ---- the table ----
 
-void CommandTable::add(std::string name, Handler handler) { handlers_[std::move(name)] = std::move(handler); }
+void CommandTable::add(std::string name, Handler handler) {
+    auto [at, added] = handlers_.try_emplace(std::move(name), std::move(handler));
+    if (!added) {
+        fmt::print(stderr, "sub-command '{}' is added twice\n", at->first);
+        std::abort();
+    }
+}
 
 const Handler* CommandTable::find(std::string_view name) const {
     auto it = handlers_.find(name);

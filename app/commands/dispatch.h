@@ -98,7 +98,9 @@ using Handler = std::function<Result<Json>(Call&)>;
 // Sub-commands by exact, case-sensitive name.
 class CommandTable {
 public:
-    // Adds or replaces the handler of `name`.
+    // Adds the handler of `name`. Two handlers under one name would leave one
+    // of them never called, so a name added twice stops the program with a
+    // message naming it: a fault of the program found as it starts.
     void add(std::string name, Handler handler);
     const Handler* find(std::string_view name) const;
     std::vector<std::string> names() const;

@@ -152,12 +152,21 @@ TEST_F(Dispatch, LenientAndStrictReadersOfOneValue) {
 }
 
 // The names built so far; every other name is unknown until its area adds
-// its sub-commands to the table.
+// its sub-commands to the table. Building the table here is also where a name
+// that two areas add stops the program first.
 TEST(PosCommands, TheTableHoldsTheBuiltSubCommands) {
     EXPECT_EQ(pos_commands().names(),
               (std::vector<std::string>{"audit_log", "backup", "cash_move", "close_day", "current_session",
                                         "day_summary", "login", "logout", "open_day", "outlets", "save_outlet",
                                         "save_settings", "save_user", "sessions", "settings", "users", "whoami"}));
+}
+
+// An area that adds a name another area has would silently take its place.
+TEST(PosCommandsDeathTest, ANameAddedTwiceStopsTheProgramNamingIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    CommandTable table = pos_commands();
+    EXPECT_DEATH(table.add("whoami", [](Call&) -> Result<Json> { return Json(nullptr); }),
+                 "sub-command 'whoami' is added twice");
 }
 
 TEST_F(Dispatch, RecordArgumentsFailBeforeAnythingChanges) {
