@@ -1,6 +1,6 @@
 // Sub-commands that look after the shop itself: users, the audit log,
 // settings, outlets and backup.
-#include <span>
+#include <vector>
 
 #include "dispatch.h"
 #include "shop/audit.h"
@@ -13,13 +13,6 @@
 namespace zpos::cmd {
 
 namespace {
-
-template <typename T>
-Json reply_list(std::span<const T> rows) {
-    Json out = Json::array();
-    for (const auto& row : rows) out.push_back(rec::to_reply(row));
-    return out;
-}
 
 Result<Json> save_user_command(Call& c) {
     // The role is turned into a role before anything else is read, so a bad
@@ -36,16 +29,43 @@ Result<Json> save_user_command(Call& c) {
 }
 
 // Everything the page needs to show amounts, taxes and outlets, in one call.
+struct SettingsAnswer {
+    std::vector<Outlet> outlets;
+    CountryProfile profile;
+    std::vector<CountryProfile> profiles;
+    Settings settings;
+    std::vector<GstState> states;
+};
+
+}  // namespace
+
+}  // namespace zpos::cmd
+
+template <>
+struct zpos::rec::Describe<zpos::cmd::SettingsAnswer> {
+    using A = zpos::cmd::SettingsAnswer;
+    static constexpr std::string_view name = "SettingsAnswer";
+    static constexpr auto fields =
+        std::make_tuple(field("outlets", &A::outlets), field("profile", &A::profile), field("profiles", &A::profiles),
+                        field("settings", &A::settings), field("states", &A::states));
+};
+
+namespace zpos::cmd {
+
+namespace {
+
 Result<Json> settings_command(Call& c) {
     ZPOS_LET(auto settings, load_settings(c.shop()));
     ZPOS_LET(auto all_outlets, outlets(c.shop()));
-    Json out = Json::object();
-    out["outlets"] = rec::to_reply(all_outlets);
-    out["profile"] = rec::to_reply(country_profile(settings));
-    out["profiles"] = reply_list(country_profiles());
-    out["settings"] = rec::to_reply(settings);
-    out["states"] = reply_list(gst_states());
-    return out;
+    auto profiles = country_profiles();
+    auto states = gst_states();
+    return rec::to_reply(SettingsAnswer{
+        .outlets = std::move(all_outlets),
+        .profile = country_profile(settings),
+        .profiles = {profiles.begin(), profiles.end()},
+        .settings = std::move(settings),
+        .states = {states.begin(), states.end()},
+    });
 }
 
 }  // namespace

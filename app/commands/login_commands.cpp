@@ -24,21 +24,79 @@ Result<User> login(Shop& shop, std::string_view name, std::string_view pin) {
 
 // The screens and buttons the page offers; the operations check the role
 // again themselves, so this map grants nothing.
-Json permission_map(Shop& shop) {
+struct Permissions {
+    bool cancel = false;
+    bool items = false;
+    bool price = false;
+    bool purchase = false;
+    bool reports = false;
+    bool sales_return = false;
+    bool settings = false;
+    bool stock = false;
+    bool users = false;
+};
+
+// Who is working, in which shop file, on which day, and what the page offers
+// them.
+struct WhoAmI {
+    Permissions can;
+    std::string path;
+    std::string today;
+    std::optional<User> user;
+};
+
+}  // namespace
+
+}  // namespace zpos::cmd
+
+template <>
+struct zpos::rec::Describe<zpos::cmd::Permissions> {
+    using P = zpos::cmd::Permissions;
+    static constexpr std::string_view name = "Permissions";
+    static constexpr auto fields = std::make_tuple(
+        field("cancel", &P::cancel), field("items", &P::items), field("price", &P::price),
+        field("purchase", &P::purchase), field("reports", &P::reports), field("return", &P::sales_return),
+        field("settings", &P::settings), field("stock", &P::stock), field("users", &P::users));
+};
+
+template <>
+struct zpos::rec::Describe<zpos::cmd::WhoAmI> {
+    using W = zpos::cmd::WhoAmI;
+    static constexpr std::string_view name = "WhoAmI";
+    static constexpr auto fields = std::make_tuple(field("can", &W::can), field("path", &W::path),
+                                                   field("today", &W::today), field("user", &W::user));
+};
+
+// The logged-in user or null. The codecs have no optional record yet, and
+// this answer is only ever written, so only writing is given.
+template <>
+struct zpos::rec::Codec<std::optional<zpos::User>> {
+    static std::string expected() { return "option"; }
+    template <typename J>
+    static J write(const std::optional<zpos::User>& v) {
+        return v ? Codec<zpos::User>::write<J>(*v) : J(nullptr);
+    }
+};
+
+namespace zpos::cmd {
+
+namespace {
+
+Permissions permissions(Shop& shop) {
     bool owner = shop.user && shop.user->role == Role::Owner;
     bool manager = shop.user && shop.user->role == Role::Manager;
     bool staff = owner || manager;
-    Json can = Json::object();
-    can["cancel"] = staff;
-    can["items"] = staff;
-    can["price"] = staff;
-    can["purchase"] = staff;
-    can["reports"] = staff;
-    can["return"] = role_allows(shop, Action::SalesReturns);
-    can["settings"] = owner;
-    can["stock"] = staff;
-    can["users"] = owner;
-    return can;
+    return Permissions{
+        .cancel = staff,
+        .items = staff,
+        .price = staff,
+        .purchase = staff,
+        .reports = staff,
+        .sales_return = role_allows(shop, Action::SalesReturns),
+        .settings = owner,
+        .stock = staff,
+        .users = owner,
+    };
 }
 
 }  // namespace
@@ -50,12 +108,12 @@ void add_login_commands(CommandTable& table) {
         return Json(nullptr);
     });
     table.add("whoami", [](Call& c) -> Result<Json> {
-        Json out = Json::object();
-        out["can"] = permission_map(c.shop());
-        out["path"] = c.path();
-        out["today"] = c.today();
-        out["user"] = c.shop().user ? rec::to_reply(*c.shop().user) : Json(nullptr);
-        return out;
+        return rec::to_reply(WhoAmI{
+            .can = permissions(c.shop()),
+            .path = c.path(),
+            .today = c.today(),
+            .user = c.shop().user,
+        });
     });
 }
 
