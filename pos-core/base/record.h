@@ -1,8 +1,5 @@
-// Records described once, and every JSON form derived from that description.
-//
-// A record type R is described by specialising `Describe<R>` with its name
-// and its fields in order (key, member, required or defaulted); defaults are
-// the member values of a value-initialised R. From that one description come:
+// Every JSON form of a described record (see base/describe.h). From the one
+// description come:
 //   - the stored form (`to_stored_text`, `from_stored_text`): keys in field
 //     order, compact; read back tolerantly, where anything unreadable gives
 //     nothing at all rather than a partly read record;
@@ -25,51 +22,14 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "base/describe.h"
+
 namespace zpos::rec {
 
 // Objects of `Json` keep their keys sorted by bytes; `OrderedJson` keeps them
 // in insertion (field) order.
 using Json = nlohmann::json;
 using OrderedJson = nlohmann::ordered_json;
-
-template <typename R, typename T>
-struct Field {
-    std::string_view key;
-    T R::*member;
-    bool required;
-};
-
-// A field that takes its default when absent.
-template <typename R, typename T>
-constexpr Field<R, T> field(std::string_view key, T R::*member) {
-    return {key, member, false};
-}
-
-// A field that must be given when the record is read as an argument.
-template <typename R, typename T>
-constexpr Field<R, T> required(std::string_view key, T R::*member) {
-    return {key, member, true};
-}
-
-// Specialise with `static constexpr std::string_view name` and
-// `static constexpr auto fields = std::make_tuple(...)`; optionally
-// `static constexpr bool tuple_row = true` for a record written as an array.
-template <typename R>
-struct Describe;
-
-template <typename R>
-concept Described = requires { Describe<R>::fields; };
-
-template <typename R>
-constexpr std::size_t field_count() {
-    return std::tuple_size_v<std::decay_t<decltype(Describe<R>::fields)>>;
-}
-
-template <typename R>
-constexpr bool is_tuple_row() {
-    if constexpr (requires { Describe<R>::tuple_row; }) return Describe<R>::tuple_row;
-    else return false;
-}
 
 // How one kind of value is written and read. Specialise for a new scalar kind
 // (an enum with a text form, say) with the same four members.

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/db.h"
-#include "base/record.h"
+#include "base/describe.h"
 #include "shop/shop.h"
 
 namespace zpos {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/record.h"
+#include "base/describe.h"
 #include "shop/shop.h"
 
 namespace zpos {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/record.h"
 #include "shop/settings.h"
 #include "shop/test_fixture.h"
 

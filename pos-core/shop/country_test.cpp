@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/record.h"
+
 namespace zpos {
 namespace {
 

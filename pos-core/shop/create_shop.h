@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/db.h"
-#include "base/record.h"
+#include "base/describe.h"
 #include "shop/shop.h"
 
 namespace zpos {

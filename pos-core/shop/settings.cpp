@@ -1,5 +1,6 @@
 #include "shop/settings.h"
 
+#include "base/record.h"
 #include "base/text.h"
 #include "shop/audit.h"
 #include "shop/rights.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/describe.h"
 #include "shop/country.h"
-#include "base/record.h"
 #include "shop/shop.h"
 
 namespace zpos {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/record.h"
 #include "shop/outlets.h"
 #include "shop/rights.h"
 #include "shop/settings.h"
