@@ -1,12 +1,13 @@
 // Records described once. Every form a record takes (its stored text, its
-// argument and reply JSON) is derived from its description here, so the
-// forms cannot drift apart. This header knows no JSON, so an area's header
-// can describe its records without the cost of the JSON library in every
-// file that includes it.
+// argument and reply JSON, its table row) is derived from its description
+// here, so the forms cannot drift apart. This header knows no JSON and no
+// database, so an area's header can describe its records without the cost
+// of the JSON library in every file that includes it.
 //
 // A record type R is described by specialising `Describe<R>` with its name
 // and its fields in order (key, member, required or defaulted); defaults are
-// the member values of a value-initialised R.
+// the member values of a value-initialised R. Where R is a table's row, each
+// key is also its column's name and the fields are in the SELECT's order.
 #pragma once
 
 #include <cstddef>
@@ -21,18 +22,29 @@ struct Field {
     std::string_view key;
     T R::*member;
     bool required;
+    // Worked out by the query (a sub-query's sum, say) rather than kept in a
+    // column of the record's table.
+    bool computed;
 };
 
 // A field that takes its default when absent.
 template <typename R, typename T>
 constexpr Field<R, T> field(std::string_view key, T R::*member) {
-    return {key, member, false};
+    return {key, member, false, false};
 }
 
 // A field that must be given when the record is read as an argument.
 template <typename R, typename T>
 constexpr Field<R, T> required(std::string_view key, T R::*member) {
-    return {key, member, true};
+    return {key, member, true, false};
+}
+
+// A field in every JSON form like any defaulted one, but no column of the
+// table: the column list leaves it out and the row reader leaves it at its
+// default for the operation to fill.
+template <typename R, typename T>
+constexpr Field<R, T> computed(std::string_view key, T R::*member) {
+    return {key, member, false, true};
 }
 
 // Specialise with `static constexpr std::string_view name` and

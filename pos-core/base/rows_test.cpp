@@ -1,0 +1,114 @@
+#include "base/rows.h"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+namespace zpos {
+namespace {
+
+// A shelf of one of each kind of column, with a stock figure that a real
+// query would sum from other rows: computed, so no column of its own.
+struct Shelf {
+    std::int64_t id = 0;
+    std::string name;
+    std::int64_t stock = -1;
+    std::optional<std::int64_t> parent;
+    std::optional<std::string> note;
+    bool active = true;
+
+    bool operator==(const Shelf&) const = default;
+};
+
+}  // namespace
+}  // namespace zpos
+
+template <>
+struct zpos::rec::Describe<zpos::Shelf> {
+    using S = zpos::Shelf;
+    static constexpr std::string_view name = "Shelf";
+    static constexpr auto fields =
+        std::make_tuple(field("id", &S::id), field("name", &S::name), computed("stock", &S::stock),
+                        field("parent", &S::parent), field("note", &S::note), field("active", &S::active));
+};
+
+namespace zpos {
+namespace {
+
+static_assert(db::columns<Shelf>() == "id,name,parent,note,active");
+
+// The shelves table takes any value in any column, as a damaged file might.
+class Rows : public ::testing::Test {
+protected:
+    Rows() : db(*db::Connection::open_memory()) {
+        EXPECT_TRUE(db.exec("CREATE TABLE shelves(id, name, parent, note, active, stock)"));
+    }
+
+    void insert(std::string_view values) {
+        ASSERT_TRUE(db.exec(fmt::format("INSERT INTO shelves(id,name,parent,note,active) VALUES({})", values)))
+            << values;
+    }
+
+    Result<std::vector<Shelf>> read_shelves() {
+        ZPOS_LET(auto st, db.prepare(fmt::format("SELECT {} FROM shelves ORDER BY rowid", db::columns<Shelf>())));
+        return db::read_all<Shelf>(st);
+    }
+
+    db::Connection db;
+};
+
+TEST_F(Rows, ReadsEachKindAndLeavesComputedFieldsAtTheirDefault) {
+    insert("1,'Front',NULL,NULL,1");
+    insert("2,'Back',1,'cold',0");
+    // A flag is set only by exactly 1.
+    insert("3,'',NULL,'',2");
+    const std::vector<Shelf> expected = {
+        {.id = 1, .name = "Front", .stock = -1, .parent = std::nullopt, .note = std::nullopt, .active = true},
+        {.id = 2, .name = "Back", .stock = -1, .parent = 1, .note = "cold", .active = false},
+        {.id = 3, .name = "", .stock = -1, .parent = std::nullopt, .note = "", .active = false},
+    };
+    auto shelves = read_shelves();
+    ASSERT_TRUE(shelves) << shelves.error().text();
+    EXPECT_EQ(*shelves, expected);
+
+    auto none = db.prepare("SELECT id,name,parent,note,active FROM shelves WHERE 0");
+    ASSERT_TRUE(none);
+    auto empty = db::read_all<Shelf>(*none);
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->empty());
+}
+
+TEST_F(Rows, AColumnOfTheWrongTypeIsNamedByItsPlaceInTheQuery) {
+    // The computed stock takes no column, so parent is column 2.
+    const struct { const char* values; const char* error; } cases[] = {
+        {"'1','Front',NULL,NULL,1", "column 0 (id) holds text where an integer was expected"},
+        {"1.5,'Front',NULL,NULL,1", "column 0 (id) holds a real number where an integer was expected"},
+        {"1,7,NULL,NULL,1", "column 1 (name) holds an integer where text was expected"},
+        {"1,NULL,NULL,NULL,1", "column 1 (name) holds NULL where text was expected"},
+        {"1,'Front','x',NULL,1", "column 2 (parent) holds text where an integer was expected"},
+        {"1,'Front',NULL,x'00',1", "column 3 (note) holds a blob where text was expected"},
+        {"1,'Front',NULL,NULL,'yes'", "column 4 (active) holds text where an integer was expected"},
+        {"1,'Front',NULL,NULL,NULL", "column 4 (active) holds NULL where an integer was expected"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(db.exec("DELETE FROM shelves"));
+        insert(c.values);
+        auto shelves = read_shelves();
+        ASSERT_FALSE(shelves) << c.values;
+        EXPECT_EQ(shelves.error().kind(), PosError::Kind::Db) << c.values;
+        EXPECT_EQ(shelves.error().text(), fmt::format("database error: {}", c.error)) << c.values;
+    }
+}
+
+TEST_F(Rows, OneBadRowFailsTheWholeList) {
+    insert("1,'Front',NULL,NULL,1");
+    insert("2,'Back',NULL,NULL,'x'");
+    insert("3,'Top',NULL,NULL,1");
+    auto shelves = read_shelves();
+    ASSERT_FALSE(shelves);
+    EXPECT_EQ(shelves.error().text(), "database error: column 4 (active) holds text where an integer was expected");
+
+}
+
+}  // namespace
+}  // namespace zpos
