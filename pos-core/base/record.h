@@ -32,7 +32,8 @@ using Json = nlohmann::json;
 using OrderedJson = nlohmann::ordered_json;
 
 // How one kind of value is written and read. Specialise for a new scalar kind
-// (an enum with a text form, say) with the same four members.
+// with the same four members; an enum with a text form needs only its
+// EnumTable (base/describe.h).
 template <typename T, typename = void>
 struct Codec;
 
@@ -157,6 +158,32 @@ struct Codec<std::optional<std::string>> {
         std::string v;
         if (auto reason = Inner::read_argument(j, v)) return reason;
         out = std::move(v);
+        return std::nullopt;
+    }
+};
+
+// ---- enums with a text form ----
+
+// Written as the value's text; a text that is none of the values is refused
+// with the table's own words ("'Boss' is not a role (owner, ...)").
+template <typename E>
+struct Codec<E, std::enable_if_t<TextEnum<E>>> {
+    static std::string expected() { return std::string(EnumTable<E>::noun); }
+    template <typename J>
+    static J write(E value) { return J(std::string(enum_text(value))); }
+    static bool read_stored(const Json& j, E& out) {
+        if (!j.is_string()) return false;
+        auto value = enum_from_text<E>(j.get_ref<const std::string&>());
+        if (!value) return false;
+        out = *value;
+        return true;
+    }
+    static std::optional<std::string> read_argument(const Json& j, E& out) {
+        if (!j.is_string()) return "invalid type: " + describe_found(j) + ", expected " + expected();
+        const auto& text = j.get_ref<const std::string&>();
+        auto value = enum_from_text<E>(text);
+        if (!value) return enum_refusal<E>(text);
+        out = *value;
         return std::nullopt;
     }
 };

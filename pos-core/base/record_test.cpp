@@ -123,6 +123,28 @@ TEST(RecordStored, NestedRecordsRoundTrip) {
     EXPECT_FALSE(rec::from_stored_text<Holder>(R"({"samples":[{"id":1,"id":1}]})"));
 }
 
+// ---- enums with a text form ----
+
+TEST(EnumCodec, TheTextTableServesEveryForm) {
+    EXPECT_EQ(rec::to_stored_text(Role::Manager), R"("manager")");
+    EXPECT_EQ(rec::to_reply(std::vector<Role>{Role::Owner, Role::Cashier}).dump(), R"(["owner","cashier"])");
+    EXPECT_EQ(rec::from_stored_text<Role>(R"("cashier")"), Role::Cashier);
+    for (const char* text : {R"("Owner")", R"("")", R"(1)", R"(null)"})
+        EXPECT_EQ(rec::from_stored_text<Role>(text), std::nullopt) << text;
+
+    const struct { const char* args; const char* result; } cases[] = {
+        {R"({"r":"owner"})", "ok"},
+        {R"({"r":"Owner"})", "'Owner' is not a role (owner, manager, cashier)"},
+        {R"({"r":" cashier"})", "' cashier' is not a role (owner, manager, cashier)"},
+        {R"({"r":2})", "invalid type: integer `2`, expected a role"},
+        {R"({})", "invalid type: null, expected a role"},
+    };
+    for (const auto& c : cases) {
+        auto r = rec::read_argument<Role>(Json::parse(c.args), "r");
+        EXPECT_EQ(r ? "ok" : r.error(), c.result) << c.args;
+    }
+}
+
 // ---- the settings' stored form ----
 
 TEST(SettingsJson, DefaultsAndTheirExactText) {

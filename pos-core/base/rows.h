@@ -4,7 +4,9 @@
 //
 // Column i of the row is the i-th field that is not computed, so a type
 // error names the column as the query has it: "column 9 (active) holds text
-// where an integer was expected".
+// where an integer was expected". An enum's column holds its text; a text
+// that is none of the values is refused in the enum's own words ("'Boss' is
+// not a role (owner, manager, cashier)").
 #pragma once
 
 #include <array>
@@ -100,7 +102,14 @@ Result<void> read_field(const Stmt& st, R& r) {
     } else {
         constexpr auto f = std::get<I>(rec::Describe<R>::fields);
         using T = std::decay_t<decltype(r.*(f.member))>;
-        ZPOS_LET(r.*(f.member), read_column<T>(st, column));
+        if constexpr (rec::TextEnum<T>) {
+            ZPOS_LET(auto text, st.text(column));
+            auto value = rec::enum_from_text<T>(text);
+            if (!value) return fail(rec::enum_refusal<T>(text));
+            r.*(f.member) = *value;
+        } else {
+            ZPOS_LET(r.*(f.member), read_column<T>(st, column));
+        }
         return {};
     }
 }

@@ -30,22 +30,9 @@ std::int64_t apply_bp(std::int64_t amount, std::int64_t rate_bp) {
     return round_div(static_cast<Int128>(amount) * rate_bp, 10000);
 }
 
-std::string_view tax_mode_text(TaxMode mode) {
-    switch (mode) {
-        case TaxMode::IntraState: return "intra_state";
-        case TaxMode::InterState: return "inter_state";
-        case TaxMode::Single: return "single";
-        case TaxMode::NoTax: break;
-    }
-    return "no_tax";
-}
+std::string_view tax_mode_text(TaxMode mode) { return rec::enum_text(mode); }
 
-std::optional<TaxMode> tax_mode_from_text(std::string_view text) {
-    for (TaxMode mode : {TaxMode::IntraState, TaxMode::InterState, TaxMode::Single, TaxMode::NoTax}) {
-        if (tax_mode_text(mode) == text) return mode;
-    }
-    return std::nullopt;
-}
+std::optional<TaxMode> tax_mode_from_text(std::string_view text) { return rec::enum_from_text<TaxMode>(text); }
 
 LineTax split_line_tax(std::int64_t amount, std::int64_t tax_bp, std::int64_t cess_bp, bool inclusive,
                        TaxMode mode) {

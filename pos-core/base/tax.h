@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/describe.h"
+
 namespace zpos {
 
 __extension__ typedef __int128 Int128;
@@ -32,7 +34,8 @@ enum class TaxMode {
     NoTax,       // nothing taxed: the whole amount is taxable value
 };
 
-// The stored text of a mode: "intra_state", "inter_state", "single", "no_tax".
+// The stored text of a mode: "intra_state", "inter_state", "single", "no_tax"
+// (the text table at the end of this header).
 std::string_view tax_mode_text(TaxMode mode);
 
 // The mode whose stored text is exactly `text`; nothing for any other text.
@@ -63,3 +66,15 @@ LineTax split_line_tax(std::int64_t amount, std::int64_t tax_bp, std::int64_t ce
 std::string money_text(std::int64_t amount, std::string_view grouping);
 
 }  // namespace zpos
+
+// The text form of a tax mode, as bills and purchases store it.
+template <>
+struct zpos::rec::EnumTable<zpos::TaxMode> {
+    static constexpr std::string_view noun = "a tax mode";
+    static constexpr std::array entries = {
+        EnumEntry<zpos::TaxMode>{zpos::TaxMode::IntraState, "intra_state"},
+        EnumEntry<zpos::TaxMode>{zpos::TaxMode::InterState, "inter_state"},
+        EnumEntry<zpos::TaxMode>{zpos::TaxMode::Single, "single"},
+        EnumEntry<zpos::TaxMode>{zpos::TaxMode::NoTax, "no_tax"},
+    };
+};

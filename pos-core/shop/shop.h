@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/db.h"
+#include "base/describe.h"
 
 namespace zpos {
 
@@ -31,3 +32,14 @@ struct Shop {
 std::string current_user_name(const Shop& shop);
 
 }  // namespace zpos
+
+// The stored text of a role, in users.role and in every answer.
+template <>
+struct zpos::rec::EnumTable<zpos::Role> {
+    static constexpr std::string_view noun = "a role";
+    static constexpr std::array entries = {
+        EnumEntry<zpos::Role>{zpos::Role::Owner, "owner"},
+        EnumEntry<zpos::Role>{zpos::Role::Manager, "manager"},
+        EnumEntry<zpos::Role>{zpos::Role::Cashier, "cashier"},
+    };
+};

@@ -71,20 +71,11 @@ Result<void> check_owner_rule(Shop& shop, const User& before, const UserIn& in) 
 
 }  // namespace
 
-std::string_view role_text(Role role) {
-    switch (role) {
-        case Role::Owner: return "owner";
-        case Role::Manager: return "manager";
-        case Role::Cashier: return "cashier";
-    }
-    return "cashier";
-}
+std::string_view role_text(Role role) { return rec::enum_text(role); }
 
 Result<Role> parse_role(std::string_view text) {
-    if (text == "owner") return Role::Owner;
-    if (text == "manager") return Role::Manager;
-    if (text == "cashier") return Role::Cashier;
-    return fail("'{}' is not a role (owner, manager, cashier)", text);
+    if (auto role = rec::enum_from_text<Role>(text)) return *role;
+    return fail(rec::enum_refusal<Role>(text));
 }
 
 std::string random_hex_id() {

@@ -7,14 +7,15 @@
 #include <string_view>
 #include <vector>
 
-#include "base/record.h"
+#include "base/describe.h"
 #include "shop/shop.h"
 
 namespace zpos {
 
-// "owner", "manager" or "cashier".
+// "owner", "manager" or "cashier" (the role's text table in shop/shop.h).
 std::string_view role_text(Role role);
-// The exact, case-sensitive text form; anything else is refused.
+// The exact, case-sensitive text form; anything else is refused with
+// "'{}' is not a role (owner, manager, cashier)".
 Result<Role> parse_role(std::string_view text);
 
 // 16 lowercase hex characters from 8 bytes of the OS random source.
@@ -50,27 +51,6 @@ struct UserIn {
 Result<std::int64_t> save_user(Shop& shop, const UserIn& in);
 
 }  // namespace zpos
-
-template <>
-struct zpos::rec::Codec<zpos::Role> {
-    static std::string expected() { return "a role"; }
-    template <typename J>
-    static J write(zpos::Role role) { return J(std::string(zpos::role_text(role))); }
-    static bool read_stored(const Json& j, zpos::Role& out) {
-        if (!j.is_string()) return false;
-        auto role = zpos::parse_role(j.get<std::string>());
-        if (!role) return false;
-        out = *role;
-        return true;
-    }
-    static std::optional<std::string> read_argument(const Json& j, zpos::Role& out) {
-        if (!j.is_string()) return "invalid type: " + describe_found(j) + ", expected " + expected();
-        auto role = zpos::parse_role(j.get<std::string>());
-        if (!role) return role.error().text();
-        out = *role;
-        return std::nullopt;
-    }
-};
 
 template <>
 struct zpos::rec::Describe<zpos::User> {
