@@ -1,5 +1,6 @@
 #include "shop/audit.h"
 
+#include "base/rows.h"
 #include "shop/rights.h"
 #include "shop/users.h"
 
@@ -21,23 +22,11 @@ Result<void> write_audit(Shop& shop, std::string_view action, std::string_view e
 Result<std::vector<AuditEntry>> audit_log(Shop& shop) {
     // The log names who did what to which record: not for the counter.
     ZPOS_TRY(require_role(shop, Action::Reports));
-    ZPOS_LET(auto st,
-             shop.db.prepare("SELECT at,user,action,entity,entity_id,detail FROM audit_log ORDER BY id DESC LIMIT ?1"));
+    static const std::string sql =
+        fmt::format("SELECT {} FROM audit_log ORDER BY id DESC LIMIT ?1", db::columns<AuditEntry>());
+    ZPOS_LET(auto st, shop.db.prepare(sql));
     st.bind(1, kAuditListLimit);
-    std::vector<AuditEntry> out;
-    for (;;) {
-        ZPOS_LET(bool row, st.step());
-        if (!row) break;
-        AuditEntry e;
-        ZPOS_LET(e.at, st.text(0));
-        ZPOS_LET(e.user, st.text(1));
-        ZPOS_LET(e.action, st.text(2));
-        ZPOS_LET(e.entity, st.text(3));
-        ZPOS_LET(e.entity_id, st.opt_int64(4));
-        ZPOS_LET(e.detail, st.text(5));
-        out.push_back(std::move(e));
-    }
-    return out;
+    return db::read_all<AuditEntry>(st);
 }
 
 }  // namespace zpos

@@ -1,6 +1,7 @@
 #include "shop/counter_day.h"
 
 #include "base/dates.h"
+#include "base/rows.h"
 #include "base/text.h"
 #include "books/books.h"
 #include "shop/audit.h"
@@ -18,32 +19,10 @@ std::string counter_name(std::string_view text) {
 
 namespace {
 
-// Every read of a day names the same columns, so one reader serves them all.
-constexpr std::string_view kSessionColumns =
-    "id,outlet_id,counter,date,opened_at,opened_by,opening_cash,status,closed_at,closed_by,expected_cash,"
-    "counted_cash,denominations,note";
-
+// Every read of a day names the described columns, so one reader serves
+// them all.
 std::string select_sessions(std::string_view rest) {
-    return fmt::format("SELECT {} FROM sessions {}", kSessionColumns, rest);
-}
-
-Result<Session> read_session(const db::Stmt& st) {
-    Session s;
-    ZPOS_LET(s.id, st.int64(0));
-    ZPOS_LET(s.outlet_id, st.int64(1));
-    ZPOS_LET(s.counter, st.text(2));
-    ZPOS_LET(s.date, st.text(3));
-    ZPOS_LET(s.opened_at, st.text(4));
-    ZPOS_LET(s.opened_by, st.text(5));
-    ZPOS_LET(s.opening_cash, st.int64(6));
-    ZPOS_LET(s.status, st.text(7));
-    ZPOS_LET(s.closed_at, st.opt_text(8));
-    ZPOS_LET(s.closed_by, st.opt_text(9));
-    ZPOS_LET(s.expected_cash, st.opt_int64(10));
-    ZPOS_LET(s.counted_cash, st.opt_int64(11));
-    ZPOS_LET(s.denominations, st.text(12));
-    ZPOS_LET(s.note, st.text(13));
-    return s;
+    return fmt::format("SELECT {} FROM sessions {}", db::columns<Session>(), rest);
 }
 
 // A one-value query over a day's rows; a sum over no rows counts as 0.
@@ -104,16 +83,7 @@ Result<std::vector<ModeTotal>> mode_totals(Shop& shop, std::int64_t session_id) 
                                       "FROM payments p JOIN bills b ON b.id=p.bill_id "
                                       "WHERE b.session_id=?1 AND b.status='final' GROUP BY p.mode ORDER BY p.mode"));
     st.bind(1, session_id);
-    std::vector<ModeTotal> out;
-    for (;;) {
-        ZPOS_LET(bool row, st.step());
-        if (!row) break;
-        ModeTotal m;
-        ZPOS_LET(m.mode, st.text(0));
-        ZPOS_LET(m.amount, st.int64(1));
-        out.push_back(std::move(m));
-    }
-    return out;
+    return db::read_all<ModeTotal>(st);
 }
 
 // opening + cash sales + received + pay-ins - pay-outs - refunds - paid to
@@ -138,7 +108,7 @@ Result<std::optional<Session>> current_session(Shop& shop, std::int64_t outlet_i
     st.bind(1, outlet_id).bind(2, counter_name(counter));
     ZPOS_LET(bool row, st.step());
     if (!row) return std::optional<Session>();
-    ZPOS_LET(auto s, read_session(st));
+    ZPOS_LET(auto s, db::read_row<Session>(st));
     return std::optional<Session>(std::move(s));
 }
 
@@ -170,14 +140,7 @@ Result<std::int64_t> open_day(Shop& shop, std::int64_t outlet_id, std::string_vi
 Result<std::vector<Session>> sessions(Shop& shop, std::string_view from, std::string_view to) {
     ZPOS_LET(auto st, shop.db.prepare(select_sessions("WHERE date BETWEEN ?1 AND ?2 ORDER BY id DESC")));
     st.bind(1, from).bind(2, to);
-    std::vector<Session> out;
-    for (;;) {
-        ZPOS_LET(bool row, st.step());
-        if (!row) break;
-        ZPOS_LET(auto s, read_session(st));
-        out.push_back(std::move(s));
-    }
-    return out;
+    return db::read_all<Session>(st);
 }
 
 Result<std::int64_t> cash_move(Shop& shop, std::int64_t outlet_id, std::string_view counter, std::string_view kind,
@@ -238,7 +201,7 @@ Result<Session> get_session(Shop& shop, std::int64_t session_id) {
     st.bind(1, session_id);
     ZPOS_LET(bool row, st.step());
     if (!row) return not_found("day {}", session_id);
-    return read_session(st);
+    return db::read_row<Session>(st);
 }
 
 Result<DaySummary> day_summary(Shop& shop, std::int64_t session_id) {

@@ -1,5 +1,6 @@
 #include "shop/outlets.h"
 
+#include "base/rows.h"
 #include "base/text.h"
 #include "shop/audit.h"
 #include "shop/country.h"
@@ -15,41 +16,23 @@ namespace {
 // the financial year and the running number.
 constexpr std::size_t kMaxPrefixBytes = 6;
 
-Result<Outlet> read_outlet(const db::Stmt& st) {
-    Outlet o;
-    ZPOS_LET(o.id, st.int64(0));
-    ZPOS_LET(o.code, st.text(1));
-    ZPOS_LET(o.name, st.text(2));
-    ZPOS_LET(o.address, st.text(3));
-    ZPOS_LET(o.phone, st.text(4));
-    ZPOS_LET(o.gstin, st.text(5));
-    ZPOS_LET(o.state_code, st.text(6));
-    ZPOS_LET(o.bill_prefix, st.text(7));
-    ZPOS_LET(o.return_prefix, st.text(8));
-    ZPOS_LET(o.active, st.flag(9));
-    return o;
-}
-
 }  // namespace
 
 Result<std::vector<Outlet>> outlets(Shop& shop) {
-    ZPOS_LET(auto st, shop.db.prepare("SELECT id,code,name,address,phone,gstin,state_code,bill_prefix,return_prefix,"
-                                      "active FROM outlets ORDER BY id"));
-    std::vector<Outlet> out;
-    for (;;) {
-        ZPOS_LET(bool row, st.step());
-        if (!row) break;
-        ZPOS_LET(auto outlet, read_outlet(st));
-        out.push_back(std::move(outlet));
-    }
-    return out;
+    static const std::string sql = fmt::format("SELECT {} FROM outlets ORDER BY id", db::columns<Outlet>());
+    ZPOS_LET(auto st, shop.db.prepare(sql));
+    return db::read_all<Outlet>(st);
 }
 
+// Only the outlet's own row is read, so a damaged row of another outlet
+// cannot stop work at this one.
 Result<Outlet> get_outlet(Shop& shop, std::int64_t outlet_id) {
-    ZPOS_LET(auto all, outlets(shop));
-    for (auto& o : all)
-        if (o.id == outlet_id) return std::move(o);
-    return not_found("outlet {}", outlet_id);
+    static const std::string sql = fmt::format("SELECT {} FROM outlets WHERE id=?1", db::columns<Outlet>());
+    ZPOS_LET(auto st, shop.db.prepare(sql));
+    st.bind(1, outlet_id);
+    ZPOS_LET(bool row, st.step());
+    if (!row) return not_found("outlet {}", outlet_id);
+    return db::read_row<Outlet>(st);
 }
 
 Result<std::int64_t> count_prefix_users(db::Connection& db, std::int64_t outlet_id, std::string_view bill_prefix,

@@ -47,6 +47,20 @@ TEST_F(Outlets, ListAndFindIncludeInactiveOnes) {
     EXPECT_EQ(missing.error().text(), "not found: outlet 9");
 }
 
+TEST_F(Outlets, ADamagedRowStopsOnlyTheReadsOfThatOutlet) {
+    const auto main_id = must(outlets(shop)).at(0).id;
+    const auto branch_id = must(save_outlet(shop, branch()));
+    // Nothing in the table keeps text out of `active`; a damaged file can
+    // hold it.
+    ASSERT_TRUE(shop.db.exec(fmt::format("UPDATE outlets SET active='x' WHERE id={}", branch_id)));
+
+    EXPECT_EQ(must(get_outlet(shop, main_id)).code, "M");
+    EXPECT_EQ(must(outlet_state_code(shop, main_id)), "27");
+    const char* damaged = "database error: column 9 (active) holds text where an integer was expected";
+    EXPECT_EQ(get_outlet(shop, branch_id).error().text(), damaged);
+    EXPECT_EQ(outlets(shop).error().text(), damaged);
+}
+
 TEST_F(Outlets, CreateTrimsAndUpperCasesAndWritesItsAuditRow) {
     auto in = branch("  B ", " S2/ ", "R2/");
     in.name = "  Branch ";

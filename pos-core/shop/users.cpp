@@ -9,6 +9,7 @@
 #include <openssl/evp.h>
 #include <sys/random.h>
 
+#include "base/rows.h"
 #include "base/text.h"
 #include "shop/audit.h"
 #include "shop/outlets.h"
@@ -45,18 +46,6 @@ std::string to_hex(const unsigned char* bytes, std::size_t n) {
 [[noreturn]] void digest_failed() {
     std::fprintf(stderr, "ZAVRELO POS: SHA-256 is not available from the crypto library; stopping\n");
     std::abort();
-}
-
-Result<User> read_user(const db::Stmt& st) {
-    User u;
-    ZPOS_LET(u.id, st.int64(0));
-    ZPOS_LET(u.name, st.text(1));
-    ZPOS_LET(auto role, st.text(2));
-    ZPOS_LET(u.role, parse_role(role));
-    ZPOS_LET(u.max_discount_bp, st.int64(3));
-    ZPOS_LET(u.outlet_id, st.opt_int64(4));
-    ZPOS_LET(u.active, st.flag(5));
-    return u;
 }
 
 // A shop with no active owner could never again change its settings,
@@ -155,31 +144,18 @@ Result<User> check_login(Shop& shop, std::string_view name_text, std::string_vie
 PosError wrong_pin_error() { return PosError::message("wrong name or PIN"); }
 
 Result<User> get_user(Shop& shop, std::int64_t id) {
-    ZPOS_LET(auto st, shop.db.prepare("SELECT id,name,role,max_discount_bp,outlet_id,active FROM users WHERE id=?1"));
+    static const std::string sql = fmt::format("SELECT {} FROM users WHERE id=?1", db::columns<User>());
+    ZPOS_LET(auto st, shop.db.prepare(sql));
     st.bind(1, id);
     ZPOS_LET(bool row, st.step());
     if (!row) return not_found("user {}", id);
-    return read_user(st);
+    return db::read_row<User>(st);
 }
 
 Result<std::vector<User>> users(Shop& shop) {
-    std::vector<std::int64_t> ids;
-    {
-        ZPOS_LET(auto st, shop.db.prepare("SELECT id FROM users ORDER BY id"));
-        for (;;) {
-            ZPOS_LET(bool row, st.step());
-            if (!row) break;
-            ZPOS_LET(auto id, st.int64(0));
-            ids.push_back(id);
-        }
-    }
-    std::vector<User> out;
-    out.reserve(ids.size());
-    for (auto id : ids) {
-        ZPOS_LET(auto user, get_user(shop, id));
-        out.push_back(std::move(user));
-    }
-    return out;
+    static const std::string sql = fmt::format("SELECT {} FROM users ORDER BY id", db::columns<User>());
+    ZPOS_LET(auto st, shop.db.prepare(sql));
+    return db::read_all<User>(st);
 }
 
 Result<std::int64_t> count_active_owners(Shop& shop) {
