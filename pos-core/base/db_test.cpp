@@ -42,6 +42,27 @@ TEST(DbAdapter, LayerFailuresDisplayAsDatabaseErrors) {
               "a user with that name already exists");
 }
 
+// A failed flag read must stay a failure however the result is taken over,
+// never become the flag `false`.
+TEST(DbAdapter, AFailedFlagIsNeverReadAsFalse) {
+    auto db = db::Connection::open_memory();
+    ASSERT_TRUE(db);
+    auto st = db->prepare("SELECT 'x' AS active");
+    ASSERT_TRUE(st && st->step().value());
+    Result<bool> direct(st->flag(0));
+    Result<bool> copied = st->flag(0);
+    auto returned = [&]() -> Result<bool> { return st->flag(0); }();
+    for (const Result<bool>* r : {&direct, &copied, &returned}) {
+        ASSERT_FALSE(r->has_value());
+        EXPECT_EQ(r->error().text(), "database error: column 0 (active) holds text where an integer was expected");
+    }
+    auto good = db->prepare("SELECT 1");
+    ASSERT_TRUE(good && good->step().value());
+    Result<bool> yes(good->flag(0));
+    ASSERT_TRUE(yes.has_value());
+    EXPECT_TRUE(*yes);
+}
+
 TEST(Errors, DisplayTextsAndConstraintMapping) {
     EXPECT_EQ(PosError::not_found("user 7").text(), "not found: user 7");
     EXPECT_EQ(PosError::message("amount must be more than zero").text(), "amount must be more than zero");

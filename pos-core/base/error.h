@@ -1,6 +1,7 @@
 // The error every shop operation returns, and the result type built on it.
 #pragma once
 
+#include <concepts>
 #include <expected>
 #include <string>
 #include <type_traits>
@@ -64,13 +65,28 @@ public:
     Result(Base base) : Base(std::move(base)) {}
 
     // A result of a lower layer whose failure becomes a PosError (the SQLite
-    // layer's); its value, if any, is taken over as it is.
-    template <typename U, typename G>
-        requires(!std::is_same_v<G, PosError> && std::is_constructible_v<PosError, const G&> &&
-                 (std::is_void_v<T> ? std::is_void_v<U> : std::is_constructible_v<T, U &&>))
-    Result(std::expected<U, G>&& other) : Base(convert(std::move(other))) {}
+    // layer's); its value, if any, is taken over as it is. It takes any
+    // reference, so it is always chosen over std::expected's constructor from
+    // a value: a Result<bool> made from a failed lower Result<bool> would
+    // otherwise read the failure as the flag `false`.
+    template <typename X, typename L = std::remove_cvref_t<X>>
+        requires(std::derived_from<L, std::expected<typename L::value_type, typename L::error_type>> &&
+                 !std::is_same_v<typename L::error_type, PosError> &&
+                 std::is_constructible_v<PosError, const typename L::error_type&> &&
+                 (std::is_void_v<T> ? std::is_void_v<typename L::value_type>
+                                    : std::is_constructible_v<T, typename L::value_type &&>))
+    Result(X&& other) : Base(convert(lower_base(std::forward<X>(other)))) {}
 
 private:
+    // The lower result as the std::expected it is, by a cast and never by a
+    // constructor, which for a flag would again read it as a value.
+    template <typename X, typename L = std::remove_cvref_t<X>>
+    static std::expected<typename L::value_type, typename L::error_type> lower_base(X&& other) {
+        using Lower = std::expected<typename L::value_type, typename L::error_type>;
+        if constexpr (std::is_lvalue_reference_v<X>) return static_cast<const Lower&>(other);
+        else return static_cast<Lower&&>(other);
+    }
+
     template <typename U, typename G>
     static Base convert(std::expected<U, G>&& other) {
         if (!other) return Base(std::unexpect, PosError(other.error()));

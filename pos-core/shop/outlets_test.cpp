@@ -55,7 +55,7 @@ TEST_F(Outlets, ADamagedRowStopsOnlyTheReadsOfThatOutlet) {
     ASSERT_TRUE(shop.db.exec(fmt::format("UPDATE outlets SET active='x' WHERE id={}", branch_id)));
 
     EXPECT_EQ(must(get_outlet(shop, main_id)).code, "M");
-    EXPECT_EQ(must(outlet_state_code(shop, main_id)), "27");
+    EXPECT_EQ(must(outlet_state_code(shop, main_id, must(load_settings(shop)))), "27");
     const char* damaged = "database error: column 9 (active) holds text where an integer was expected";
     EXPECT_EQ(get_outlet(shop, branch_id).error().text(), damaged);
     EXPECT_EQ(outlets(shop).error().text(), damaged);
