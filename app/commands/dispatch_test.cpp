@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dispatch_fixture.h"
 #include "shop/test_fixture.h"
 #include "shop/settings.h"
 #include "shop/users.h"
@@ -20,47 +21,8 @@ namespace {
 
 using test::must;
 
-// A shop file made through the real create_shop, opened in a lock of its own
-// with nobody logged in.
-class Dispatch : public ::testing::Test {
+class Dispatch : public DispatchTest {
 protected:
-    Dispatch() {
-        auto shop = must(test::create_shop_file(dir.file("shop.zpos"), test::india_shop()));
-        EXPECT_TRUE(lock.replace(OpenShop{std::move(shop), "/shops/corner.zpos"}));
-    }
-
-    // The answer text, or "ERR " and the error text.
-    std::string pos(std::string_view cmd, std::string_view a_text, const CommandTable& table = pos_commands()) {
-        auto answer = pos_dispatch(lock, table, cmd, Json::parse(a_text));
-        return answer ? *answer : "ERR " + answer.error();
-    }
-
-    // Runs fn on the open shop, under the lock, as a handler would.
-    template <typename F>
-    auto on_shop(F&& fn) {
-        using R = decltype(fn(std::declval<Shop&>()));
-        std::optional<R> out;
-        auto ran = lock.with([&](std::optional<OpenShop>& open) -> std::expected<void, std::string> {
-            out.emplace(fn(open->shop));
-            return {};
-        });
-        EXPECT_TRUE(ran) << ran.error();
-        return std::move(*out);
-    }
-    std::int64_t int_of(std::string_view sql) {
-        return on_shop([&](Shop& s) { return test::int_of(s.db, sql); });
-    }
-    std::string text_of(std::string_view sql) {
-        return on_shop([&](Shop& s) { return test::text_of(s.db, sql); });
-    }
-    void exec(std::string_view sql) {
-        on_shop([&](Shop& s) {
-            Result<void> done = s.db.exec(sql);
-            EXPECT_TRUE(done) << done.error().text();
-            return 0;
-        });
-    }
-
     // A table with the program's sub-commands and one that echoes how the
     // readers read `v`.
     CommandTable echo_table() {
@@ -79,8 +41,6 @@ protected:
         return t;
     }
 
-    test::TempDir dir;
-    ShopLock lock;
 };
 
 TEST(DispatchNoShop, EveryNameAnswersThatNoShopIsOpen) {
