@@ -12,6 +12,7 @@ constexpr int kMaxDepth = 64;
 }  // namespace
 
 std::string describe_found(const Json& value) {
+    if (auto digits = integer_beyond_64_bits(value)) return fmt::format("integer `{}`", *digits);
     switch (value.type()) {
         case Json::value_t::null: return "null";
         case Json::value_t::boolean: return fmt::format("boolean `{}`", value.get<bool>());

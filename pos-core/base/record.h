@@ -23,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/describe.h"
+#include "base/json_in.h"
 
 namespace zpos::rec {
 
@@ -99,7 +100,8 @@ struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, boo
         return false;
     }
     static std::optional<std::string> read_argument(const Json& j, T& out) {
-        if (!j.is_number_integer()) return "invalid type: " + describe_found(j) + ", expected " + expected();
+        if (!j.is_number_integer() && !integer_beyond_64_bits(j))
+            return "invalid type: " + describe_found(j) + ", expected " + expected();
         if (read_stored(j, out)) return std::nullopt;
         return "invalid value: " + describe_found(j) + ", expected " + expected();
     }
