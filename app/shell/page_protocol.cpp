@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/json_in.h"
 #include "opener.h"
 
 namespace zpos::shell {
@@ -23,7 +24,7 @@ std::unexpected<std::string> invalid(std::string_view cmd, std::string_view key,
 }
 
 std::string wrong_type(const json& value, std::string_view expected) {
-    return fmt::format("invalid type: {}, expected {}", value.type_name(), expected);
+    return fmt::format("invalid type: {}, expected {}", rec::sent_type_name(value), expected);
 }
 
 // The value of a required key, or the refusal.

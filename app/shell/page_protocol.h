@@ -37,6 +37,10 @@ std::string invalid_args(std::string_view command, std::string_view key, std::st
 // arguments are not an object at all.
 std::string missing_key(std::string_view command, std::string_view key);
 
+// The answer to a message that nests deeper than any the page sends, in
+// both front ends.
+inline constexpr std::string_view kNestsTooDeeply = "the request nests too deeply";
+
 struct FileFilter {
     std::string name;
     std::vector<std::string> extensions;  // without the dot

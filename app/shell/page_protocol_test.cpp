@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/json_in.h"
+
 namespace zpos::shell {
 namespace {
 
@@ -122,8 +124,18 @@ TEST(PageProtocol, RefusesDialogArgumentsThatDoNotRead) {
          "invalid args `buttons` for command `plugin:dialog|message`: invalid type: string, expected a list"},
         {Reader::Message, R"({"message":"x","buttons":["OK",2]})",
          "invalid args `buttons` for command `plugin:dialog|message`: invalid type: number, expected a string"},
+        // An integer beyond 64 bits is a number like any other here.
+        {Reader::Save, R"({"options":{"defaultPath":100000000000000000000000}})",
+         "invalid args `options` for command `plugin:dialog|save`: defaultPath: invalid type: number, expected a "
+         "string"},
+        {Reader::Open, R"({"options":{"directory":18446744073709551616}})",
+         "invalid args `options` for command `plugin:dialog|open`: directory: invalid type: number, expected a "
+         "boolean"},
+        {Reader::Message, R"({"message":"x","buttons":[-9223372036854775809]})",
+         "invalid args `buttons` for command `plugin:dialog|message`: invalid type: number, expected a string"},
     };
-    for (const auto& c : cases) EXPECT_EQ(refusal(c.reader, json::parse(c.args)), c.error) << c.args;
+    // Read as both front ends read the page's messages.
+    for (const auto& c : cases) EXPECT_EQ(refusal(c.reader, rec::parse_incoming(c.args).value()), c.error) << c.args;
 }
 
 TEST(PageProtocol, OpensOnlyLinksTheAllowListPasses) {

@@ -18,15 +18,16 @@ namespace {
 using rec::Json;
 
 // Reads one named argument before the command runs: a missing key, a value
-// of the wrong type or a record that does not read refuses the call.
+// of the wrong type or a record that does not read refuses the call. A value
+// taken as any JSON is the one in `args`, never a copy, however big it is.
 template <typename T>
 std::expected<T, std::string> argument(const Json& args, std::string_view command, std::string_view key) {
     const Json* value = nullptr;
     if (args.is_object())
         if (auto it = args.find(key); it != args.end()) value = &*it;
     if (!value) return std::unexpected(missing_key(command, key));
-    if constexpr (std::is_same_v<T, Json>) {
-        return *value;
+    if constexpr (std::is_same_v<T, const Json*>) {
+        return value;
     } else {
         T out{};
         if (auto reason = rec::Codec<T>::read_argument(*value, out))
@@ -43,8 +44,8 @@ std::expected<T, std::string> argument(const Json& args, std::string_view comman
 Answer route(AppState& state, std::string_view command, const Json& args) {
     if (command == "pos") {
         ZPOS_ARG(std::string, cmd, "cmd");
-        ZPOS_ARG(Json, a, "a");
-        return cmd::pos_dispatch(state.open_shop(), cmd, a);
+        ZPOS_ARG(const Json*, a, "a");
+        return cmd::pos_dispatch(state.open_shop(), cmd, *a);
     }
     if (command == "recent_shops") return recent_shops(state);
     if (command == "shop_create") {

@@ -334,6 +334,26 @@ TEST_F(ShellTest, ABrokenLockRefusesShopCommandsForGood) {
     EXPECT_EQ(call("today_date", "{}"), R"("<today>")");
 }
 
+// `a` is read where it lies in the arguments: however deep a value in it
+// nests, the router neither copies nor walks it on the way to the
+// sub-command.
+TEST_F(ShellTest, ADeepArgumentIsNeverCopied) {
+    ASSERT_EQ(create("a.zpos"), shop_info("<dir>/a.zpos"));
+    nlohmann::json deep = 1;
+    for (int i = 0; i < 100'000; ++i) {
+        nlohmann::json outer = nlohmann::json::object();
+        outer["k"] = std::move(deep);
+        deep = std::move(outer);
+    }
+    nlohmann::json a = {{"name", "Asha"}, {"pin", "1234"}};
+    a["note"] = std::move(deep);
+    nlohmann::json args = {{"cmd", "login"}};
+    args["a"] = std::move(a);
+    auto answer = router.call("pos", args);
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(*answer, R"({"active":true,"id":1,"max_discount_bp":10000,"name":"Asha","outlet_id":null,"role":"owner"})");
+}
+
 // An error text may quote bytes of the shop file; what reaches the page is
 // always UTF-8, the broken bytes replaced by U+FFFD.
 TEST_F(ShellTest, ErrorTextsReachThePageAsUtf8) {

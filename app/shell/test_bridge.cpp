@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/json_in.h"
 #include "base/text.h"
 #include "opener.h"
 #include "page_protocol.h"
@@ -67,7 +68,7 @@ std::expected<Answer, std::string> read_answer(const nlohmann::json& entry) {
     const auto ok = entry.find("ok");
     const auto err = entry.find("err");
     if ((ok == entry.end()) == (err == entry.end())) return std::unexpected("an answer needs exactly one of ok and err");
-    if (ok != entry.end()) return Answer(json_text(*ok));
+    if (ok != entry.end()) return Answer(json_text(rec::with_plain_numbers(*ok)));
     if (!err->is_string()) return std::unexpected("err must be a text");
     return Answer(std::unexpected(err->get<std::string>()));
 }
@@ -98,7 +99,7 @@ std::expected<void, std::string> TestDouble::queue(const nlohmann::json& answers
 
 Answer TestDouble::call(std::string_view command, const nlohmann::json& args) {
     std::lock_guard lock(mutex_);
-    calls_.push_back({{"cmd", std::string(command)}, {"args", args}});
+    calls_.push_back({{"cmd", std::string(command)}, {"args", rec::with_plain_numbers(args)}});
     // The desktop refuses before any dialog shows or anything is opened, so
     // a refused call uses up no scripted answer.
     if (check_args_)
@@ -146,8 +147,12 @@ HttpResponse TestBridge::handle(const HttpRequest& request) {
 }
 
 HttpResponse TestBridge::bridge_call(const HttpRequest& request) {
-    const auto message = nlohmann::json::parse(request.body, nullptr, false);
-    if (message.is_discarded()) return refusal(400, "the body is not JSON");
+    const auto read = rec::parse_incoming(request.body);
+    // The window answers a message that nests too deeply; so does the bridge.
+    if (!read && read.error() == rec::Unread::TooDeep)
+        return json_response(reply_json(std::unexpected(std::string(kNestsTooDeeply))));
+    if (!read) return refusal(400, "the body is not JSON");
+    const nlohmann::json& message = *read;
     if (!message.is_object()) return refusal(400, "the body must be a JSON object");
     const auto cmd = message.find("cmd");
     if (cmd == message.end() || !cmd->is_string()) return refusal(400, "cmd must be a text");
@@ -163,9 +168,9 @@ HttpResponse TestBridge::bridge_call(const HttpRequest& request) {
 }
 
 HttpResponse TestBridge::queue_answers(const HttpRequest& request) {
-    const auto answers = nlohmann::json::parse(request.body, nullptr, false);
-    if (answers.is_discarded()) return refusal(400, "the body is not JSON");
-    if (auto queued = double_.queue(answers); !queued) return refusal(400, queued.error());
+    const auto answers = rec::parse_incoming(request.body);
+    if (!answers) return refusal(400, answers.error() == rec::Unread::TooDeep ? kNestsTooDeeply : "the body is not JSON");
+    if (auto queued = double_.queue(*answers); !queued) return refusal(400, queued.error());
     return json_response("null");
 }
 

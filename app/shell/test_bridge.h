@@ -78,7 +78,8 @@ public:
     // queued.
     Answer call(std::string_view command, const nlohmann::json& args);
 
-    // Every call received so far, oldest first, as [{"cmd", "args"}].
+    // Every call received so far, oldest first, as [{"cmd", "args"}]; an
+    // integer beyond 64 bits in the arguments shows as a plain parse has it.
     nlohmann::json calls() const;
 
 private:
@@ -107,7 +108,10 @@ struct TestBridgeOptions {
 //   GET  /, /index.html, /assets/...  the embedded interface
 // A foreign Origin is refused with 403 before anything else, an unknown path
 // with 404, another method with 405, a POST whose Content-Type is not
-// application/json with 415 and a body of the wrong shape with 400.
+// application/json with 415 and a body of the wrong shape with 400. A body
+// that nests too deeply is answered as the window answers it, 200 {"err":
+// kNestsTooDeeply}, on /bridge, and refused with 400 and that text on
+// /test/answers.
 class TestBridge {
 public:
     explicit TestBridge(TestBridgeOptions options) : options_(std::move(options)), double_(options_.check_args) {}

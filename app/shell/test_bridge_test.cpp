@@ -174,6 +174,69 @@ TEST_F(TestBridgeTest, RefusesABodyOfTheWrongShape) {
     EXPECT_TRUE(router_.calls.empty());
 }
 
+// `levels` arrays, one inside the other, around 1.
+std::string nested_arrays(std::size_t levels) { return std::string(levels, '[') + "1" + std::string(levels, ']'); }
+
+// Far deeper than the limit, and deep enough that copying or writing it out
+// would run out of stack.
+std::string far_too_deep() {
+    std::string text;
+    for (int i = 0; i < 100'000; ++i) text += R"({"k":)";
+    return text + "1" + std::string(100'000, '}');
+}
+
+// The body counts from its outermost object: in {"cmd", "args": {"a": ...}}
+// the value of "a" starts on the third of the 512 levels a message may have.
+TEST_F(TestBridgeTest, AnswersABodyThatNestsTooDeeplyAsTheWindowDoes) {
+    const auto message = [](std::string_view cmd, std::string_view key, const std::string& value) {
+        return fmt::format(R"({{"cmd":"{}","args":{{"{}":{}}}}})", cmd, key, value);
+    };
+    const auto body = [&](std::string_view cmd, std::string_view key, std::size_t levels) {
+        return message(cmd, key, nested_arrays(levels));
+    };
+    const std::string too_deep = R"({"err":"the request nests too deeply"})";
+    for (const auto& text : {message("pos", "a", far_too_deep()), body("pos", "a", 511),
+                             message("plugin:dialog|message", "message", far_too_deep()),
+                             body("plugin:dialog|message", "message", 511)}) {
+        const HttpResponse response = post("/bridge", text);
+        EXPECT_EQ(response.status, 200);
+        EXPECT_EQ(response.content_type, "application/json");
+        EXPECT_EQ(response.body, too_deep);
+    }
+    EXPECT_TRUE(router_.calls.empty());
+    EXPECT_EQ(get("/test/calls").body, "[]");
+
+    // At the limit the call goes on as any other.
+    EXPECT_EQ(post("/bridge", body("nope", "a", 510)).body, R"({"err":"Command nope not found"})");
+    ASSERT_EQ(router_.calls.size(), 1u);
+    EXPECT_EQ(router_.calls[0].second, json::parse(body("nope", "a", 510))["args"]);
+    EXPECT_EQ(post("/bridge", body("plugin:dialog|message", "message", 510)).body, R"({"ok":null})");
+    EXPECT_EQ(json::parse(get("/test/calls").body)[0]["args"], json::parse(body("x", "message", 510))["args"]);
+}
+
+TEST_F(TestBridgeTest, RefusesAScriptThatNestsTooDeeply) {
+    for (const auto& answer : {far_too_deep(), nested_arrays(511)}) {
+        const HttpResponse response = post("/test/answers", R"([{"cmd":"print_page","ok":)" + answer + "}]");
+        EXPECT_EQ(response.status, 400);
+        EXPECT_EQ(response.content_type, "text/plain; charset=utf-8");
+        EXPECT_EQ(response.body, "the request nests too deeply");
+    }
+    EXPECT_EQ(call({{"cmd", "print_page"}}), json({{"ok", nullptr}}));
+    // The list, the entry and 510 levels of answer are 512.
+    queue(json::parse(R"([{"cmd":"print_page","ok":)" + nested_arrays(510) + "}]"));
+    EXPECT_EQ(post("/bridge", R"({"cmd":"print_page"})").body, R"({"ok":)" + nested_arrays(510) + "}");
+}
+
+// The double passes on what the page or the test sent; an integer too large
+// for 64 bits goes on as a plain parse has it, as it always has.
+TEST_F(TestBridgeTest, AnIntegerBeyond64BitsPassesThroughTheDoubleAsAPlainParseHasIt) {
+    const std::string numbers = R"([100000000000000000000000,-9223372036854775809,{"n":18446744073709551616},1.5])";
+    ASSERT_EQ(post("/test/answers", R"({"cmd":"plugin:dialog|open","ok":)" + numbers + "}").status, 200);
+    EXPECT_EQ(post("/bridge", R"({"cmd":"plugin:dialog|open","args":{"options":{},"n":)" + numbers + "}}").body,
+              R"({"ok":)" + json::parse(numbers).dump() + "}");
+    EXPECT_EQ(json::parse(get("/test/calls").body)[0]["args"]["n"], json::parse(numbers));
+}
+
 TEST_F(TestBridgeTest, AnswersUnknownPathsAndWrongMethods) {
     EXPECT_EQ(get("/bridge").status, 405);
     EXPECT_EQ(get("/test/answers").status, 405);

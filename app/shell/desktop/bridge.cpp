@@ -1,12 +1,16 @@
 #include "bridge.h"
 
+#include "base/json_in.h"
+
 namespace zpos::desktop {
 
 using nlohmann::json;
 
 std::expected<Call, std::string> read_call(std::string_view message_json) {
-    json message = json::parse(message_json, nullptr, false);
-    if (!message.is_object()) return std::unexpected(std::string("invalid message: expected {cmd, args}"));
+    auto read = rec::parse_incoming(message_json);
+    if (!read && read.error() == rec::Unread::TooDeep) return std::unexpected(std::string(shell::kNestsTooDeeply));
+    if (!read || !read->is_object()) return std::unexpected(std::string("invalid message: expected {cmd, args}"));
+    json& message = *read;
     auto cmd = message.find("cmd");
     if (cmd == message.end() || !cmd->is_string())
         return std::unexpected(std::string("invalid message: expected {cmd, args}"));

@@ -25,7 +25,8 @@ struct Call {
 };
 
 // Reads the page's message {cmd, args} from its JSON text; args defaults to
-// an empty object. Refuses a message of any other shape.
+// an empty object. Refuses a message of any other shape, and one that nests
+// too deeply with the page protocol's kNestsTooDeeply.
 std::expected<Call, std::string> read_call(std::string_view message_json);
 
 // True only for addresses of the embedded interface. The page holds the

@@ -35,6 +35,25 @@ TEST(Bridge, RefusesMessagesOfAnotherShape) {
     }
 }
 
+// Levels count from the message itself: {"cmd", "args": {"a": ...}} leaves
+// the value of "a" 510 of the 512.
+TEST(Bridge, RefusesAMessageThatNestsTooDeeply) {
+    const auto message = [](std::size_t levels) {
+        return R"({"cmd":"pos","args":{"cmd":"whoami","a":)" + std::string(levels, '[') + std::string(levels, ']') +
+               "}}";
+    };
+    for (std::size_t levels : {std::size_t{200'000}, std::size_t{511}}) {
+        auto call = read_call(message(levels));
+        ASSERT_FALSE(call) << levels;
+        EXPECT_EQ(call.error(), "the request nests too deeply") << levels;
+    }
+    auto call = read_call(message(510));
+    ASSERT_TRUE(call) << call.error();
+    EXPECT_EQ(call->args, json::parse(message(510))["args"]);
+    // A message that goes wrong before it is too deep is the wrong shape.
+    EXPECT_EQ(read_call("{\"cmd\" " + message(100'000)).error(), "invalid message: expected {cmd, args}");
+}
+
 TEST(Bridge, OnlyTheEmbeddedPageCounts) {
     for (const char* uri : {"zpos://app/", "zpos://app/index.html", "zpos://app/assets/index-1.js?x#y"})
         EXPECT_TRUE(is_embedded_page(uri)) << uri;

@@ -313,6 +313,19 @@ int probe(const std::filesystem::path& scratch) {
     check(run_script(view, "return await window.webkit.messageHandlers.zpos.postMessage('pos');") ==
               json::parse(R"({"err":"invalid message: expected {cmd, args}"})"),
           "a message of another shape is refused");
+    // A message nests at most 512 levels, itself the first and its args the
+    // second, so `a` may take 510.
+    const auto nested_a = [](int levels) {
+        return fmt::format("let a = 1; for (let i = 0; i < {}; i++) a = [a];"
+                           "return await window.webkit.messageHandlers.zpos.postMessage("
+                           "{{cmd: 'pos', args: {{cmd: 'whoami', a}}}});",
+                           levels);
+    };
+    check(run_script(view, nested_a(511)) == json::parse(R"({"err":"the request nests too deeply"})"),
+          "a message that nests too deeply is refused");
+    check(run_script(view, nested_a(2'000)) == json::parse(R"({"err":"the request nests too deeply"})"),
+          "a message that nests far too deeply is refused");
+    check(run_script(view, nested_a(510))["ok"]["args"]["a"].is_array(), "a message at the limit is answered");
 
     // Calls sent together run one at a time in the order sent.
     const std::size_t before = calls_seen();

@@ -327,6 +327,34 @@ TEST_F(TestServer, DoubleAnswersWhatTheTestQueuedAndLogsTheCalls) {
     EXPECT_EQ(log[5], json({{"cmd", "plugin:dialog|open"}, {"args", json::object()}}));
 }
 
+// A body nested far deeper than any page sends is refused as it is read:
+// the server answers and goes on answering.
+TEST_F(TestServer, RefusesARequestThatNestsTooDeeply) {
+    std::string deep;
+    for (int i = 0; i < 100'000; ++i) deep += R"({"k":)";
+    deep += "1" + std::string(100'000, '}');
+    const struct {
+        const char* path;
+        std::string body;
+        int status;
+        const char* reply;
+    } cases[] = {
+        {"/bridge", R"({"cmd":"pos","args":{"cmd":"whoami","a":)" + deep + "}}", 200,
+         R"({"err":"the request nests too deeply"})"},
+        {"/bridge", R"({"cmd":"plugin:dialog|message","args":{"message":"x","buttons":)" + deep + "}}", 200,
+         R"({"err":"the request nests too deeply"})"},
+        {"/test/answers", R"({"cmd":"print_page","ok":)" + deep + "}", 400, "the request nests too deeply"},
+    };
+    for (const auto& c : cases) {
+        const auto result = post(c.path, c.body);
+        ASSERT_TRUE(result) << c.path << ": " << httplib::to_string(result.error());
+        EXPECT_EQ(result->status, c.status) << c.path;
+        EXPECT_EQ(result->body, c.reply) << c.path;
+    }
+    EXPECT_EQ(bridge("print_page", json::object()), json({{"ok", nullptr}}));
+    EXPECT_EQ(bridge("pos", {{"cmd", "whoami"}, {"a", json::object()}}), json({{"err", "No shop file is open."}}));
+}
+
 TEST_F(TestServer, ServesTheEmbeddedInterfaceWithItsPolicy) {
     const auto page = client_->Get("/");
     ASSERT_TRUE(page);
