@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/json_in.h"
 #include "dispatch.h"
 #include "shop/test_fixture.h"
 
@@ -27,7 +28,7 @@ protected:
 
     // The answer text, or "ERR " and the error text.
     std::string pos(std::string_view cmd, std::string_view a_text, const CommandTable& table = pos_commands()) {
-        auto answer = pos_dispatch(lock, table, cmd, Json::parse(a_text));
+        auto answer = pos_dispatch(lock, table, cmd, rec::parse_incoming(a_text).value());
         return answer ? *answer : "ERR " + answer.error();
     }
 

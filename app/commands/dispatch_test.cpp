@@ -15,6 +15,7 @@
 #include "shop/settings.h"
 #include "shop/users.h"
 #include "base/dates.h"
+#include "base/json_in.h"
 
 namespace zpos::cmd {
 namespace {
@@ -90,6 +91,14 @@ TEST_F(Dispatch, LenientAndStrictReadersOfOneValue) {
          R"({"at_least_1":9223372036854775807,"integer":9223372036854775807,"only_true":false,"optional":9223372036854775807,"text":"","unless_false":true})"},
         {R"({"v":-9223372036854775808})",
          R"({"at_least_1":1,"integer":-9223372036854775808,"only_true":false,"optional":-9223372036854775808,"text":"","unless_false":true})"},
+        // Too large for 64 bits, written as an integer: out of range for the
+        // strict reader, not an integer at all for the lenient one.
+        {R"({"v":100000000000000000000000})",
+         R"({"at_least_1":1,"integer":0,"only_true":false,"optional":"argument 'v': invalid value: integer `100000000000000000000000`, expected i64","text":"","unless_false":true})"},
+        {R"({"v":-9223372036854775809})",
+         R"({"at_least_1":1,"integer":0,"only_true":false,"optional":"argument 'v': invalid value: integer `-9223372036854775809`, expected i64","text":"","unless_false":true})"},
+        {R"({"v":18446744073709551616})",
+         R"({"at_least_1":1,"integer":0,"only_true":false,"optional":"argument 'v': invalid value: integer `18446744073709551616`, expected i64","text":"","unless_false":true})"},
         {R"({"v":1e3})",
          R"({"at_least_1":1,"integer":0,"only_true":false,"optional":"argument 'v': invalid type: floating point `1000.0`, expected i64","text":"","unless_false":true})"},
         {R"({"v":true})",
@@ -147,6 +156,14 @@ TEST_F(Dispatch, RecordArgumentsFailBeforeAnythingChanges) {
          "ERR argument 'settings': invalid type: integer `5`, expected a string"},
         {"save_settings", R"({"settings":{"scale_code_digits":-1}})",
          "ERR argument 'settings': invalid value: integer `-1`, expected u64"},
+        {"save_settings", R"({"settings":{"scale_code_digits":18446744073709551616}})",
+         "ERR argument 'settings': invalid value: integer `18446744073709551616`, expected u64"},
+        {"save_settings", R"({"settings":{"scale_code_digits":-9223372036854775809}})",
+         "ERR argument 'settings': invalid value: integer `-9223372036854775809`, expected u64"},
+        {"save_settings", R"({"settings":{"country":100000000000000000000000}})",
+         "ERR argument 'settings': invalid type: integer `100000000000000000000000`, expected a string"},
+        {"save_outlet", R"({"outlet":{"id":100000000000000000000000}})",
+         "ERR argument 'outlet': invalid value: integer `100000000000000000000000`, expected i64"},
         {"save_outlet", R"({"outlet":{"id":0,"code":"B","name":"B","address":"","phone":"","state_code":"","bill_prefix":"S2/","return_prefix":"R2/","active":true}})",
          "ERR argument 'outlet': missing field `gstin`"},
         {"save_outlet", R"({"outlet":{"id":0,"name":"B","address":"","phone":"","gstin":"","state_code":"","bill_prefix":"S2/","return_prefix":"R2/"}})",
@@ -162,6 +179,8 @@ TEST_F(Dispatch, RecordArgumentsFailBeforeAnythingChanges) {
          "ERR argument 'outlet_id': invalid type: string \"x\", expected i64"},
         {"save_user", R"({"role":"cashier","outlet_id":1.0,"name":"","pin":"1"})",
          "ERR argument 'outlet_id': invalid type: floating point `1.0`, expected i64"},
+        {"save_user", R"({"role":"cashier","outlet_id":-9223372036854775809,"name":"","pin":"1"})",
+         "ERR argument 'outlet_id': invalid value: integer `-9223372036854775809`, expected i64"},
     };
     for (const auto& c : cases) EXPECT_EQ(pos(c.cmd, c.a), c.answer) << c.cmd << " " << c.a;
     // 29 good values in field order and one more.

@@ -71,6 +71,20 @@ TEST_F(ShellTest, RefusesUnknownNamesAndArgumentsThatDoNotRead) {
          "ERR invalid args `outletId` for command `set_counter`: invalid type: floating point `1.5`, expected i64"},
         {"set_counter", R"({"outletId":1})",
          "ERR invalid args `counter` for command `set_counter`: command set_counter missing required key counter"},
+        // Written without fraction or exponent, a number too large for 64
+        // bits is an integer out of range, in the digits the page sent.
+        {"set_counter", R"({"outletId":100000000000000000000000,"counter":"1"})",
+         "ERR invalid args `outletId` for command `set_counter`: invalid value: integer `100000000000000000000000`, "
+         "expected i64"},
+        {"set_counter", R"({"outletId":-9223372036854775809,"counter":"1"})",
+         "ERR invalid args `outletId` for command `set_counter`: invalid value: integer `-9223372036854775809`, "
+         "expected i64"},
+        {"set_counter", R"({"outletId":1e23,"counter":"1"})",
+         "ERR invalid args `outletId` for command `set_counter`: invalid type: floating point "
+         "`9.999999999999999e+22`, expected i64"},
+        {"shop_open", R"({"path":100000000000000000000000})",
+         "ERR invalid args `path` for command `shop_open`: invalid type: integer `100000000000000000000000`, expected "
+         "a string"},
         {"write_file", R"({"path":"<dir>/out.csv"})",
          "ERR invalid args `text` for command `write_file`: command write_file missing required key text"},
         {"write_file", R"({"path":"<dir>/out.csv","text":["a"]})",

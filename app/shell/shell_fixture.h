@@ -24,6 +24,7 @@
 
 #include "app_state.h"
 #include "base/dates.h"
+#include "base/json_in.h"
 #include "dispatch.h"
 #include "router.h"
 #include "shop/test_fixture.h"
@@ -121,7 +122,7 @@ protected:
     // date are masked as "<dir>", "<at>" and "<today>". An error comes back
     // as "ERR " and its text.
     std::string call(std::string_view command, std::string_view args_text) {
-        auto answer = router.call(command, nlohmann::json::parse(unmask(args_text)));
+        auto answer = router.call(command, rec::parse_incoming(unmask(args_text)).value());
         return mask(answer ? *answer : "ERR " + answer.error());
     }
     std::string pos(std::string_view cmd, std::string_view a_text) {

@@ -355,6 +355,27 @@ TEST_F(TestServer, RefusesARequestThatNestsTooDeeply) {
     EXPECT_EQ(bridge("pos", {{"cmd", "whoami"}, {"a", json::object()}}), json({{"err", "No shop file is open."}}));
 }
 
+// Sent as text: a JSON value here would turn these into floating point.
+TEST_F(TestServer, AnIntegerBeyond64BitsIsRefusedAsOutOfRange) {
+    const struct {
+        const char* body;
+        const char* reply;
+    } cases[] = {
+        {R"({"cmd":"set_counter","args":{"outletId":100000000000000000000000,"counter":"1"}})",
+         R"({"err":"invalid args `outletId` for command `set_counter`: invalid value: integer `100000000000000000000000`, expected i64"})"},
+        {R"({"cmd":"set_counter","args":{"outletId":-9223372036854775809,"counter":"1"}})",
+         R"({"err":"invalid args `outletId` for command `set_counter`: invalid value: integer `-9223372036854775809`, expected i64"})"},
+        {R"({"cmd":"shop_open","args":{"path":100000000000000000000000}})",
+         R"({"err":"invalid args `path` for command `shop_open`: invalid type: integer `100000000000000000000000`, expected a string"})"},
+    };
+    for (const auto& c : cases) {
+        const auto result = post("/bridge", c.body);
+        ASSERT_TRUE(result) << c.body << ": " << httplib::to_string(result.error());
+        EXPECT_EQ(result->status, 200) << c.body;
+        EXPECT_EQ(result->body, c.reply) << c.body;
+    }
+}
+
 TEST_F(TestServer, ServesTheEmbeddedInterfaceWithItsPolicy) {
     const auto page = client_->Get("/");
     ASSERT_TRUE(page);
