@@ -30,15 +30,17 @@ public:
     bool number_float(Json::number_float_t value, const Json::string_t& text) {
         // The parser reads a number as floating point when it has a fraction
         // or an exponent, or when it is an integer that 64 bits cannot hold.
-        if (text.find_first_of(".eE") == Json::string_t::npos)
+        // Only the integer is all digits: the text of a fraction carries the
+        // decimal point of the program's locale, which need not be '.'.
+        if (text.find_first_not_of("0123456789", text.starts_with('-') ? 1 : 0) == Json::string_t::npos)
             return put(Json::binary(Json::binary_t::container_type(text.begin(), text.end()), kBeyond64Bits));
         return put(value);
     }
     bool string(Json::string_t& value) { return put(std::move(value)); }
     bool binary(Json::binary_t&) { return false; }  // only binary formats have it
     bool start_object(std::size_t) { return open(Json::object()); }
-    bool key(Json::string_t& key) {
-        member_ = &(*open_.back())[std::move(key)];
+    bool key(Json::string_t& name) {
+        member_ = &(*open_.back())[std::move(name)];
         return true;
     }
     bool end_object() { return close(); }

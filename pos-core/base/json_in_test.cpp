@@ -1,5 +1,7 @@
 #include "base/json_in.h"
 
+#include <clocale>
+
 #include <gtest/gtest.h>
 
 #include "base/record.h"
@@ -150,6 +152,28 @@ TEST(IncomingJson, AnIntegerBeyond64BitsKeepsItsDigits) {
     // Bytes a program makes itself are not mistaken for one.
     EXPECT_FALSE(integer_beyond_64_bits(Json::binary({'1', '2'})));
     EXPECT_FALSE(integer_beyond_64_bits(Json::binary({'1', '2'}, 7)));
+}
+
+// The window runs in the user's locale, whose decimal point may be a comma;
+// a fraction is still no integer.
+TEST(IncomingJson, AFractionIsNoIntegerInALocaleWithADecimalComma) {
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    const char* comma = nullptr;
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "ru_RU.UTF-8"})
+        if (std::setlocale(LC_NUMERIC, name) && std::string_view(std::localeconv()->decimal_point) == ",") {
+            comma = name;
+            break;
+        }
+    if (!comma) {
+        std::setlocale(LC_NUMERIC, before.c_str());
+        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    }
+    auto value = parse_incoming(R"([1.5,2e3,100000000000000000000000])");
+    std::setlocale(LC_NUMERIC, before.c_str());
+    ASSERT_TRUE(value) << comma;
+    EXPECT_EQ((*value)[0], 1.5) << comma;
+    EXPECT_EQ((*value)[1], 2000.0) << comma;
+    EXPECT_EQ(integer_beyond_64_bits((*value)[2]), "100000000000000000000000") << comma;
 }
 
 // What each argument reader answers for a value as the page sent it.
