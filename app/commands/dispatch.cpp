@@ -75,6 +75,7 @@ const CommandTable& pos_commands() {
         add_login_commands(t);
         add_admin_commands(t);
         add_day_commands(t);
+        add_stock_commands(t);
         return t;
     }();
     return table;

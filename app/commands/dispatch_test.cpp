@@ -125,9 +125,17 @@ TEST_F(Dispatch, LenientAndStrictReadersOfOneValue) {
 // that two areas add stops the program first.
 TEST(PosCommands, TheTableHoldsTheBuiltSubCommands) {
     EXPECT_EQ(pos_commands().names(),
-              (std::vector<std::string>{"audit_log", "backup", "cash_move", "close_day", "current_session",
-                                        "day_summary", "login", "logout", "open_day", "outlets", "save_outlet",
-                                        "save_settings", "save_user", "sessions", "settings", "users", "whoami"}));
+              (std::vector<std::string>{"adjust_stock",
+                                        "audit_log", "backup",
+                                        "batches",
+                                        "cash_move", "close_day", "current_session",
+                                        "day_summary",
+                                        "expiry_report",
+                                        "login", "logout", "open_day", "outlets", "save_outlet",
+                                        "save_settings", "save_user", "sessions", "settings",
+                                        "stock_report",
+                                        "transfer_stock",
+                                        "users", "whoami"}));
 }
 
 // An area that adds a name another area has would silently take its place.
