@@ -26,6 +26,16 @@ std::int64_t line_value(std::int64_t qty, std::int64_t amount_per_unit) {
     return round_div(static_cast<Int128>(qty) * amount_per_unit, 1000);
 }
 
+std::optional<std::int64_t> checked_line_value(std::int64_t qty, std::int64_t amount_per_unit) {
+    const Int128 product = static_cast<Int128>(qty) * amount_per_unit;
+    // round_div's quotient in 128 bits, before it is cut to 64.
+    const UInt128 n = magnitude(product);
+    const UInt128 q = (n + 500) / 1000;
+    const bool negative = product < 0;
+    if (negative ? q > UInt128(1) << 63 : q > static_cast<UInt128>(INT64_MAX)) return std::nullopt;
+    return round_div(product, 1000);
+}
+
 std::int64_t apply_bp(std::int64_t amount, std::int64_t rate_bp) {
     return round_div(static_cast<Int128>(amount) * rate_bp, 10000);
 }

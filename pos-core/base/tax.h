@@ -22,6 +22,9 @@ std::int64_t round_div(Int128 numerator, Int128 divisor);
 
 // The value of a quantity (thousandths) at an amount per unit, rounded.
 std::int64_t line_value(std::int64_t qty, std::int64_t amount_per_unit);
+// The same, or nothing when the rounded value has no 64-bit form (a figure
+// cut to 64 bits would be a plainly wrong amount).
+std::optional<std::int64_t> checked_line_value(std::int64_t qty, std::int64_t amount_per_unit);
 
 // An amount at a rate in basis points, rounded.
 std::int64_t apply_bp(std::int64_t amount, std::int64_t rate_bp);

@@ -49,6 +49,12 @@ TEST(Rounding, ProductsDoNotOverflow) {
         {1000, kMax, kMax}, {kMin, 1000, kMin}, {kMax, 1000, kMax},
     };
     for (const auto& c : lines) EXPECT_EQ(line_value(c.qty, c.amount), c.value) << c.qty << " x " << c.amount;
+    for (const auto& c : lines) EXPECT_EQ(checked_line_value(c.qty, c.amount), c.value) << c.qty << " x " << c.amount;
+    // Past 64 bits there is no value, rather than one cut to its low bits.
+    const struct { std::int64_t qty, amount; } beyond[] = {
+        {kMax, kMax}, {kMin, kMax}, {kMax, 1001}, {kMin, 1001}, {1001, kMin}, {kMin, kMin},
+    };
+    for (const auto& c : beyond) EXPECT_EQ(checked_line_value(c.qty, c.amount), std::nullopt) << c.qty << " x " << c.amount;
 
     const struct { std::int64_t amount, bp, value; } rates[] = {
         {10, 500, 1},    {-10, 500, -1},     {9, 500, 0},          {-9, 500, 0},          {25, 1800, 5},

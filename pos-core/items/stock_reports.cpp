@@ -56,6 +56,11 @@ Result<std::vector<StockRow>> stock_report(Shop& shop, std::int64_t outlet_id, b
     std::vector<StockRow> out;
     out.reserve(rows.size());
     for (auto& r : rows) {
+        // Stock sold beyond what was there is worth nothing, not a debt.
+        auto value = checked_line_value(std::max<std::int64_t>(r.qty, 0), r.cost);
+        // A value past 64 bits is refused as the ledger's own sums are,
+        // never shown cut to a wrong (even negative) figure.
+        if (!value) return db_fail("integer overflow");
         StockRow row{
             .outlet_id = outlet_id,
             .item_id = r.item_id,
@@ -65,8 +70,7 @@ Result<std::vector<StockRow>> stock_report(Shop& shop, std::int64_t outlet_id, b
             .variant = variant_label(r.size, r.colour),
             .unit = std::move(r.unit),
             .qty = r.qty,
-            // Stock sold beyond what was there is worth nothing, not a debt.
-            .value = line_value(std::max<std::int64_t>(r.qty, 0), r.cost),
+            .value = *value,
             .reorder_level = r.reorder_level,
             // A reorder level of 0 means the item is not reordered by level.
             .low = r.reorder_level > 0 && r.qty <= r.reorder_level,

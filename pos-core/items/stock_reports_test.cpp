@@ -49,9 +49,6 @@ TEST_F(StockReports, ValueAtCostAndLowFlags) {
         {1, kMax, kMax, 9223372036854776, true},
         {kMax, 1000, 0, kMax, false},
         {kMax, 1, 0, 9223372036854776, false},
-        // The quotient 85070591730234615847396907784232501 has no 64-bit
-        // form; line_value cuts it to its low 64 bits.
-        {kMax, kMax, 0, -1789334175149826507, false},
         {kMax, kMin, 1, 0, true},
     };
     std::vector<StockRow> expected, low;
@@ -80,6 +77,17 @@ TEST_F(StockReports, ValueAtCostAndLowFlags) {
     ASSERT_EQ(rows.size(), expected.size());
     for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i], expected[i]) << "case " << i + 1;
     EXPECT_EQ(must(stock_report(shop, 0, true)), low);
+}
+
+// The value 85070591730234615847396907784232501 paise has no 64-bit form:
+// the report refuses it as it refuses a ledger sum past 64 bits, rather than
+// showing it cut to a negative figure.
+TEST_F(StockReports, AValueBeyond64BitsIsRefusedNotCut) {
+    exec(fmt::format("INSERT INTO items(id,code,name,unit,cost) VALUES(1,'C1','Gold','g',{})", kMax));
+    move(1, 1, 0, 0, kMax);
+    auto rows = stock_report(shop, 0, false);
+    ASSERT_FALSE(rows);
+    EXPECT_EQ(rows.error().text(), "database error: integer overflow");
 }
 
 TEST_F(StockReports, RowsPerActiveVariantOfActiveGoodsByNameAtTheOutletAsked) {
