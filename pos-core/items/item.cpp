@@ -33,6 +33,17 @@ Item trimmed(const Item& in) {
     return it;
 }
 
+// The till sells at the item's price, a variant's or a unit's own, and
+// none of them can be below zero.
+bool any_price_negative(const Item& it) {
+    if (it.price < 0 || it.mrp < 0 || it.cost < 0) return true;
+    for (const auto& v : it.variants)
+        if (v.price.value_or(0) < 0 || v.mrp.value_or(0) < 0) return true;
+    for (const auto& u : it.units)
+        if (u.price.value_or(0) < 0) return true;
+    return false;
+}
+
 // GST returns carry HSN/SAC codes of 4, 6 or 8 digits.
 bool hsn_shape_ok(std::string_view hsn) {
     if (hsn.size() != 4 && hsn.size() != 6 && hsn.size() != 8) return false;
@@ -184,7 +195,7 @@ Result<std::int64_t> save_item(Shop& shop, const Item& in) {
     Item it = trimmed(in);
     if (it.name.empty()) return fail("item name is required");
     if (it.unit.empty()) return fail("unit is required");
-    if (it.price < 0 || it.mrp < 0 || it.cost < 0) return fail("prices cannot be negative");
+    if (any_price_negative(it)) return fail("prices cannot be negative");
     if (it.tax_bp < 0 || it.tax_bp > kMaxTaxBp || it.cess_bp < 0 || it.cess_bp > kMaxCessBp)
         return fail("tax rate is out of range");
     if (india_gst && it.mrp > 0 && it.price > it.mrp) return fail("selling price cannot be above MRP");

@@ -196,6 +196,50 @@ TEST_F(SaveItem, ChecksInOrderAndARefusalChangesNothing) {
     EXPECT_EQ(must(item(shop, shirt_id)).name, "Shirt 2");
 }
 
+// The till sells at a variant's or a unit's own price: a negative one would
+// be refused at every sale, so it is refused here, with the item's prices
+// and before the rates.
+TEST_F(SaveItem, NoVariantOrUnitPriceMayBeNegative) {
+    const struct {
+        const char* what;
+        std::function<void(Item&)> change;
+    } cases[] = {
+        {"variant price", [](Item& i) { i.variants[1].price = -1; }},
+        {"variant MRP", [](Item& i) { i.variants[0].mrp = -60000; }},
+        {"new variant price", [](Item& i) { i.variants.push_back({0, "XL", "", "", "", INT64_MIN, 60000, true}); }},
+        {"unit price", [](Item& i) { i.units[0].price = -1; }},
+    };
+    const auto before = catalogue();
+    for (const auto& c : cases) {
+        for (bool new_item : {false, true}) {
+            for (bool bad_rate : {false, true}) {
+                SCOPED_TRACE(testing::Message() << c.what << (new_item ? ", new item" : "")
+                                                << (bad_rate ? ", bad rate" : ""));
+                Item request = must(item(shop, shirt_id));
+                if (new_item) {
+                    request.id = 0;
+                    request.code = "";
+                    request.barcode = "";
+                    for (auto& v : request.variants) v.id = 0, v.barcode = "";
+                    for (auto& u : request.units) u.barcode = "";
+                }
+                c.change(request);
+                if (bad_rate) request.tax_bp = 10001;
+                auto saved = save_item(shop, request);
+                ASSERT_FALSE(saved);
+                EXPECT_EQ(saved.error().text(), "prices cannot be negative");
+                EXPECT_EQ(catalogue(), before);
+            }
+        }
+    }
+    // Zero is a price, and absent ones are the item's.
+    Item request = must(item(shop, shirt_id));
+    request.variants[0].price = 0;
+    request.variants[0].mrp = 0;
+    request.units[0].price = 0;
+    EXPECT_TRUE(save_item(shop, request));
+}
+
 TEST_F(SaveItem, AcceptsTheEdgesOfEachCheck) {
     const struct {
         const char* what;
