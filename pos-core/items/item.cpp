@@ -131,6 +131,9 @@ Result<void> write_variant(Shop& shop, std::int64_t item_id, const Variant& v, b
     if (auto r = st.run(); !r)
         return std::unexpected(
             map_constraint_error(r.error(), fmt::format("variant {} appears twice", variant_label(v))));
+    // An id that is none of this item's variants would change nothing and
+    // the change asked for would be lost.
+    if (!creating && shop.db.changes() == 0) return not_found("variant {}", v.id);
     return {};
 }
 

@@ -78,9 +78,13 @@ struct Item {
 Result<Item> item(Shop& shop, std::int64_t id);
 
 // Creates (id 0) or changes an item with its variants and units and answers
-// its id. Every check runs before the first write, inside the save's
-// transaction; a refusal leaves item, variants and units as they were.
-// Owners and managers.
+// its id; an empty code is generated ("I00042"). Texts are trimmed first.
+// Refuses a missing name or unit, a negative price, a rate out of range, an
+// MRP or HSN code that GST does not allow, a barcode another item sells
+// under, a code in use, an item or variant id that is not there, and
+// variants or units that are incomplete or given twice. The checks run
+// inside the save's one transaction, so any refusal leaves item, variants
+// and units as they were. Owners and managers.
 Result<std::int64_t> save_item(Shop& shop, const Item& item);
 
 // The distinct non-empty categories of all items, in byte order.

@@ -495,6 +495,36 @@ TEST_F(SaveItem, VariantsLeftOutAreDeactivatedAndComeBackWhenSentAgain) {
     EXPECT_EQ(actives(), "M:false L:false XL:false ");
 }
 
+// A variant id that is none of the item's would change nothing, and the
+// change asked for would be lost without a word.
+TEST_F(SaveItem, AVariantOfAnotherItemIsNotFound) {
+    const auto rose = must(item(shop, soap_id)).variants.at(0);
+    ASSERT_EQ(rose.size, "Rose");
+    const struct {
+        bool new_item;
+        std::int64_t variant_id;
+    } cases[] = {{false, rose.id}, {false, 9999}, {true, rose.id}, {true, -1}};
+    const auto before = catalogue();
+    const auto audits = audit_rows();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.new_item ? "new item, variant " : "shirt, variant ") << c.variant_id);
+        Item request = must(item(shop, shirt_id));
+        request.name = "Shirt 2";
+        if (c.new_item) {
+            request = Item{};
+            request.name = "New";
+            request.unit = "pcs";
+        }
+        request.variants.push_back({c.variant_id, "Rose", "Pink", "", "", 100, std::nullopt, true});
+        request.units = {{"bag", 5000, std::nullopt, ""}};
+        auto saved = save_item(shop, request);
+        ASSERT_FALSE(saved);
+        EXPECT_EQ(saved.error().text(), fmt::format("not found: variant {}", c.variant_id));
+        EXPECT_EQ(catalogue(), before);
+        EXPECT_EQ(audit_rows(), audits);
+    }
+}
+
 TEST_F(SaveItem, UnitsAreReplacedByTheSentOnes) {
     Item s = must(item(shop, shirt_id));
     s.units = {{"dozen", 12000, std::nullopt, ""}, {"pair", 2000, 95000, "8905"}};
