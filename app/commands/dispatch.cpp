@@ -76,6 +76,7 @@ const CommandTable& pos_commands() {
         add_admin_commands(t);
         add_day_commands(t);
         add_stock_commands(t);
+        add_catalogue_commands(t);
         return t;
     }();
     return table;

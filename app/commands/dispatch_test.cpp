@@ -124,18 +124,39 @@ TEST_F(Dispatch, LenientAndStrictReadersOfOneValue) {
 // its sub-commands to the table. Building the table here is also where a name
 // that two areas add stops the program first.
 TEST(PosCommands, TheTableHoldsTheBuiltSubCommands) {
-    EXPECT_EQ(pos_commands().names(),
-              (std::vector<std::string>{"adjust_stock",
-                                        "audit_log", "backup",
-                                        "batches",
-                                        "cash_move", "close_day", "current_session",
-                                        "day_summary",
-                                        "expiry_report",
-                                        "login", "logout", "open_day", "outlets", "save_outlet",
-                                        "save_settings", "save_user", "sessions", "settings",
-                                        "stock_report",
-                                        "transfer_stock",
-                                        "users", "whoami"}));
+    // One name a line, in byte order.
+    const std::vector<std::string> built = {
+        "adjust_stock",
+        "audit_log",
+        "backup",
+        "batches",
+        "cash_move",
+        "categories",
+        "close_day",
+        "current_session",
+        "day_summary",
+        "expiry_report",
+        "item",
+        "list_prices",
+        "login",
+        "logout",
+        "open_day",
+        "outlets",
+        "price_lists",
+        "save_item",
+        "save_outlet",
+        "save_price_list",
+        "save_settings",
+        "save_user",
+        "sessions",
+        "set_list_price",
+        "settings",
+        "stock_report",
+        "transfer_stock",
+        "users",
+        "whoami",
+    };
+    EXPECT_EQ(pos_commands().names(), built);
 }
 
 // An area that adds a name another area has would silently take its place.
