@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string>
+#include <vector>
 
 #include "base/text.h"
 #include "shop/rights.h"
@@ -140,9 +143,7 @@ CREATE INDEX bill_lines_bill ON bill_lines(bill_id);
 CREATE INDEX bill_lines_original ON bill_lines(original_line_id);
 CREATE INDEX payments_bill ON payments(bill_id);
 CREATE INDEX store_credits_bill ON store_credits(bill_id);
-CREATE INDEX customer_txns_customer ON customer_txns(customer_id);
 CREATE INDEX customer_txns_session ON customer_txns(session_id);
-CREATE INDEX supplier_txns_supplier ON supplier_txns(supplier_id);
 CREATE INDEX supplier_txns_session ON supplier_txns(session_id);
 CREATE INDEX bills_session ON bills(session_id);
 CREATE INDEX bills_original ON bills(original_bill_id);
@@ -151,6 +152,46 @@ CREATE INDEX purchase_lines_purchase ON purchase_lines(purchase_id);
 CREATE INDEX purchases_date ON purchases(date);
 CREATE INDEX sessions_counter ON sessions(outlet_id,counter,status);
 )SQL";
+
+// ---- indexes of the customer and supplier lists and accounts ----
+// Made with every new file, and made or widened when an older file is put
+// into use. A customer search walks the names in order and stops at its
+// limit; a party's balance is summed from its account index alone, without
+// reading the rows. Files made before these had the account indexes on the
+// party column alone, under the same names, and no name index.
+constexpr const char* kPartyIndexes[][2] = {
+    {"customers_name", "CREATE INDEX customers_name ON customers(name)"},
+    {"customer_txns_customer", "CREATE INDEX customer_txns_customer ON customer_txns(customer_id,amount)"},
+    {"supplier_txns_supplier", "CREATE INDEX supplier_txns_supplier ON supplier_txns(supplier_id,amount)"},
+};
+
+Result<void> create_party_indexes(db::Connection& db) {
+    for (const auto& [name, definition] : kPartyIndexes) ZPOS_TRY(db.exec(definition));
+    return {};
+}
+
+// Each party index that is missing or defined otherwise than above is
+// dropped and made again, all in one transaction. SQLite keeps each index's
+// definition as it was written, so a file already up to date costs three
+// reads of the schema and writes nothing.
+Result<void> bring_party_indexes_up_to_date(db::Connection& db) {
+    std::vector<std::string_view> stale;
+    for (const auto& [name, definition] : kPartyIndexes) {
+        ZPOS_LET(auto st, db.prepare("SELECT sql FROM sqlite_master WHERE type='index' AND name=?1"));
+        st.bind(1, name);
+        ZPOS_LET(auto kept, st.maybe_text());
+        if (kept != std::string_view(definition)) stale.push_back(name);
+    }
+    if (stale.empty()) return {};
+    ZPOS_LET(auto tx, db::Transaction::begin(db));
+    for (const auto& [name, definition] : kPartyIndexes) {
+        if (std::find(stale.begin(), stale.end(), name) == stale.end()) continue;
+        ZPOS_TRY(db.exec(fmt::format("DROP INDEX IF EXISTS {}", name)));
+        ZPOS_TRY(db.exec(definition));
+    }
+    return tx.commit();
+}
+// ---- end of the party indexes ----
 
 constexpr const char* kNotAShopFile =
     "this file is not an ZAVRELO POS shop file, or was made by a different version";
@@ -187,11 +228,19 @@ Result<Shop> open_shop_file(const std::string& path) {
     return shop;
 }
 
-Result<void> start_using(Shop& shop) { return set_wal(shop.db); }
+Result<void> start_using(Shop& shop) {
+    ZPOS_TRY(set_wal(shop.db));
+    ZPOS_TRY(bring_party_indexes_up_to_date(shop.db));
+    return {};
+}
 
 PosError cannot_make_shop_file() { return PosError(sql::cannot_open_error()); }
 
-Result<void> create_schema(db::Connection& db) { return db.exec(kSchema); }
+Result<void> create_schema(db::Connection& db) {
+    ZPOS_TRY(db.exec(kSchema));
+    ZPOS_TRY(create_party_indexes(db));
+    return {};
+}
 
 Result<void> set_connection_options(db::Connection& db) {
     return db.exec("PRAGMA foreign_keys=ON; PRAGMA busy_timeout=5000;");

@@ -23,7 +23,8 @@ inline constexpr std::int64_t kSchemaVersion = 1;
 Result<Shop> open_shop_file(const std::string& path);
 
 // Puts a shop file that proved to be one into use: the WAL journal, which
-// lets a second counter read while this one writes.
+// lets a second counter read while this one writes, and the indexes a file
+// made by an earlier version lacks (made once; later opens only look).
 Result<void> start_using(Shop& shop);
 
 // The refusal of a new shop file that cannot be made where the user chose.

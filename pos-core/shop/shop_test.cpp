@@ -36,7 +36,7 @@ TEST(Schema, HasTheTablesIndexesAndTriggers) {
                                      "purchases", "purchase_lines", "transfers", "postings", "audit_log"}));
     EXPECT_EQ(names_of(shop, "index"),
               (std::set<std::string>{"items_name", "items_barcode", "variants_barcode", "stock_moves_item",
-                                     "customers_phone", "bills_date", "bill_lines_bill", "bill_lines_original",
+                                     "customers_phone", "customers_name", "bills_date", "bill_lines_bill", "bill_lines_original",
                                      "payments_bill", "store_credits_bill", "customer_txns_customer",
                                      "customer_txns_session", "supplier_txns_supplier", "supplier_txns_session",
                                      "bills_session", "bills_original", "cash_moves_session",
