@@ -77,6 +77,7 @@ const CommandTable& pos_commands() {
         add_day_commands(t);
         add_stock_commands(t);
         add_catalogue_commands(t);
+        add_party_commands(t);
         return t;
     }();
     return table;
