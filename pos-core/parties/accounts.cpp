@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -123,35 +125,79 @@ Result<std::vector<StatementRow>> statement(Shop& shop, Account account, std::in
     return out;
 }
 
+// The dates of the ledger, each text kept once, so that a long ledger sorts
+// by numbers rather than by a text per row. Dates sort as texts, which is
+// date order for "YYYY-MM-DD".
+class LedgerDates {
+public:
+    std::size_t key(std::string text) {
+        auto [at, added] = keys_.try_emplace(std::move(text), texts_.size());
+        if (added) texts_.push_back(&at->first);
+        return at->second;
+    }
+    const std::string& text(std::size_t key) const { return *texts_[key]; }
+
+    // The place of each key's text in text order.
+    std::vector<std::size_t> ranks() const {
+        std::vector<std::size_t> by_text(texts_.size());
+        for (std::size_t i = 0; i < by_text.size(); ++i) by_text[i] = i;
+        std::sort(by_text.begin(), by_text.end(),
+                  [&](std::size_t a, std::size_t b) { return *texts_[a] < *texts_[b]; });
+        std::vector<std::size_t> rank(texts_.size());
+        for (std::size_t place = 0; place < by_text.size(); ++place) rank[by_text[place]] = place;
+        return rank;
+    }
+
+private:
+    std::unordered_map<std::string, std::size_t> keys_;
+    std::vector<const std::string*> texts_;  // by key; the map's keys stay where they are
+};
+
+// One account row as the dues report needs it.
+struct Entry {
+    std::int64_t amount;
+    std::size_t date;  // a key of LedgerDates
+};
+
 // The open debts of one account, oldest first, paid off first in, first
 // out. A payment beyond every open debt is carried as credit and used up by
 // the next debt before it joins the queue.
 class DebtQueue {
 public:
-    void clear() {
+    // Takes the account's rows in statement order; false when an amount
+    // does not fit a 64-bit count.
+    bool age(const std::vector<Entry>& rows) {
         debts_.clear();
         head_ = 0;
         credit_ = 0;
+        for (const auto& row : rows)
+            if (!add(row)) return false;
+        return true;
     }
 
-    // Takes the next row in statement order; false when an amount does not
-    // fit a 64-bit count.
-    bool add(std::string_view date, std::int64_t amount) {
-        if (amount > 0) {
-            const std::int64_t used = std::min(credit_, amount);
+    // The date of the oldest debt still open, if any.
+    std::optional<std::size_t> oldest() const {
+        if (head_ == debts_.size()) return std::nullopt;
+        return debts_[head_].date;
+    }
+
+private:
+    bool add(Entry row) {
+        if (row.amount > 0) {
+            const std::int64_t used = std::min(credit_, row.amount);
             credit_ -= used;
-            amount -= used;
-            if (amount > 0) debts_.push_back({std::string(date), amount});
-        } else if (amount < 0) {
+            row.amount -= used;
+            if (row.amount > 0) debts_.push_back(row);
+        } else if (row.amount < 0) {
             std::int64_t paid = 0;
-            if (__builtin_sub_overflow(std::int64_t{0}, amount, &paid)) return false;
+            if (__builtin_sub_overflow(std::int64_t{0}, row.amount, &paid)) return false;
             while (paid > 0 && head_ < debts_.size()) {
-                Debt& front = debts_[head_];
-                if (front.open > paid) {
-                    front.open -= paid;
+                Entry& front = debts_[head_];
+                if (front.amount > paid) {
+                    front.amount -= paid;
                     paid = 0;
                 } else {
-                    paid -= front.open;
+                    paid -= front.amount;
                     ++head_;
                 }
             }
@@ -160,42 +206,27 @@ public:
         return true;
     }
 
-    // The date of the oldest debt still open; empty when none is.
-    std::string oldest() const { return head_ < debts_.size() ? debts_[head_].date : std::string(); }
-
-private:
-    struct Debt {
-        std::string date;
-        std::int64_t open;
-    };
-    std::vector<Debt> debts_;
+    std::vector<Entry> debts_;  // the open amount of each
     std::size_t head_ = 0;
     std::int64_t credit_ = 0;
 };
 
-// What one customer's rows came to, read in statement order. A customer
-// whose balance is 0 or less is not reported, so what would only have
-// failed its statement or its ageing fails nothing.
-struct AccountPass {
-    std::int64_t customer_id = 0;
-    Int128 balance = 0;
-    bool balance_overflowed = false;  // a running balance beyond a 64-bit count
-    bool ageing_overflowed = false;
-    DebtQueue debts;
+// The balance of rows in statement order, or nothing when the balance, or
+// the running balance on the way, does not fit a 64-bit count.
+std::optional<std::int64_t> running_balance(const std::vector<Entry>& rows) {
+    std::int64_t balance = 0;
+    for (const auto& row : rows)
+        if (__builtin_add_overflow(balance, row.amount, &balance)) return std::nullopt;
+    return balance;
+}
 
-    void start(std::int64_t id) {
-        customer_id = id;
-        balance = 0;
-        balance_overflowed = false;
-        ageing_overflowed = false;
-        debts.clear();
-    }
-    void add(std::string_view date, std::int64_t amount) {
-        balance += amount;
-        if (balance > INT64_MAX || balance < INT64_MIN) balance_overflowed = true;
-        if (!ageing_overflowed && !debts.add(date, amount)) ageing_overflowed = true;
-    }
-};
+// The balance however it is summed, which the database's own sum agrees
+// with whenever it can sum it at all.
+Int128 total_of(const std::vector<Entry>& rows) {
+    Int128 total = 0;
+    for (const auto& row : rows) total += row.amount;
+    return total;
+}
 
 // A decimal integer with an optional sign, or nothing.
 std::optional<std::int64_t> decimal(std::string_view text) {
@@ -239,54 +270,62 @@ Result<std::vector<StatementRow>> supplier_statement(Shop& shop, std::int64_t su
 }
 
 Result<std::vector<DuesRow>> dues_report(Shop& shop, std::string_view today) {
-    // One pass over the whole ledger, each customer's rows together and in
-    // statement order, gives every customer's balance and ageing at once;
-    // asking for each customer's statement in turn would read the ledger
-    // once per customer.
-    ZPOS_LET(auto st, shop.db.prepare("SELECT customer_id,date,amount FROM customer_txns ORDER BY customer_id,date,id"));
-    std::vector<DuesRow> out;
-    AccountPass pass;
-    bool started = false;
-    const std::int64_t today_number = day_number(today);
-    const bool today_is_date = today.size() >= 10;
+    // The whole ledger is read once, in the order it was written, and each
+    // customer's rows are put in statement order here: sorting a long
+    // ledger by customer and date in the database, or asking for each
+    // customer's statement in turn, costs several times as much.
+    std::unordered_map<std::int64_t, std::vector<Entry>> accounts;
+    LedgerDates dates;
+    {
+        ZPOS_LET(auto st, shop.db.prepare("SELECT customer_id,date,amount FROM customer_txns ORDER BY id"));
+        for (;;) {
+            ZPOS_LET(bool row, st.step());
+            if (!row) break;
+            ZPOS_LET(auto customer_id, st.int64(0));
+            ZPOS_LET(auto date, st.text(1));
+            ZPOS_LET(auto amount, st.int64(2));
+            accounts[customer_id].push_back({amount, dates.key(std::move(date))});
+        }
+    }
+    std::vector<std::int64_t> customer_ids;
+    customer_ids.reserve(accounts.size());
+    for (const auto& [id, rows] : accounts) customer_ids.push_back(id);
+    std::sort(customer_ids.begin(), customer_ids.end());
+    const std::vector<std::size_t> rank = dates.ranks();
 
-    auto finish = [&]() -> Result<void> {
+    const bool today_is_date = today.size() >= 10;
+    const std::int64_t today_number = day_number(today);
+    std::vector<DuesRow> out;
+    DebtQueue debts;
+    for (const std::int64_t id : customer_ids) {
+        std::vector<Entry>& rows = accounts[id];
+        // By date, and within a date in the order written.
+        std::stable_sort(rows.begin(), rows.end(),
+                         [&](const Entry& a, const Entry& b) { return rank[a.date] < rank[b.date]; });
         // A total beyond a 64-bit count cannot be summed by the database
-        // either.
-        if (pass.balance > INT64_MAX || pass.balance < INT64_MIN) return db_fail("integer overflow");
-        if (pass.balance <= 0) return {};
-        if (pass.balance_overflowed || pass.ageing_overflowed) return db_fail("integer overflow");
-        ZPOS_LET(auto c, customer(shop, pass.customer_id));
+        // either; otherwise a customer who does not owe is not reported, and
+        // what would only have failed its statement or its ageing fails
+        // nothing.
+        const Int128 total = total_of(rows);
+        if (total > INT64_MAX || total < INT64_MIN) return db_fail("integer overflow");
+        if (total <= 0) continue;
+        if (!running_balance(rows) || !debts.age(rows)) return db_fail("integer overflow");
+        ZPOS_LET(auto c, customer(shop, id));
+        const auto oldest = debts.oldest();
         DuesRow row{.customer_id = c.id,
                     .code = std::move(c.code),
                     .name = std::move(c.name),
                     .phone = std::move(c.phone),
                     .due = c.due,
-                    .oldest_unpaid = pass.debts.oldest(),
+                    .oldest_unpaid = oldest ? dates.text(*oldest) : std::string(),
                     .days = 0,
                     .credit_limit = c.credit_limit};
         if (today_is_date && row.oldest_unpaid.size() >= 10)
             row.days = today_number - day_number(row.oldest_unpaid);
         out.push_back(std::move(row));
-        return {};
-    };
-
-    for (;;) {
-        ZPOS_LET(bool row, st.step());
-        if (!row) break;
-        ZPOS_LET(auto customer_id, st.int64(0));
-        ZPOS_LET(auto date, st.text(1));
-        ZPOS_LET(auto amount, st.int64(2));
-        if (!started || customer_id != pass.customer_id) {
-            if (started) ZPOS_TRY(finish());
-            pass.start(customer_id);
-            started = true;
-        }
-        pass.add(date, amount);
     }
-    if (started) ZPOS_TRY(finish());
 
-    // Stable, so customers equal in both keep the order of their ids.
+    // Stable, so customers equal in both keys keep the order of their ids.
     std::stable_sort(out.begin(), out.end(), [](const DuesRow& a, const DuesRow& b) {
         if (a.days != b.days) return a.days > b.days;
         return a.due > b.due;
