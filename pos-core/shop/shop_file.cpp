@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/text.h"
@@ -193,6 +195,79 @@ Result<void> bring_party_indexes_up_to_date(db::Connection& db) {
 }
 // ---- end of the party indexes ----
 
+// What the shop file gained after its first files were made. Each is made
+// with a new file and, when missing, when a file is put into use, so a file
+// made before them is served as fast as a new one. None changes what any
+// query answers.
+struct Addition {
+    std::string name;
+    std::string sql;
+};
+
+// Indexes of the lookups made at the counter on every scan and search, and
+// on every batch's stock: the per-batch sums filter on the batch alone, which
+// the ledger's item index cannot serve.
+const Addition kLaterIndexes[] = {
+    {"units_barcode", "CREATE INDEX units_barcode ON units(barcode)"},
+    {"variants_sku", "CREATE INDEX variants_sku ON variants(sku)"},
+    // A label's scale code part is compared without its leading zeros.
+    {"items_scale", "CREATE INDEX items_scale ON items(ltrim(scale_code,'0')) WHERE scale_code<>''"},
+    {"stock_moves_batch", "CREATE INDEX stock_moves_batch ON stock_moves(batch_id,outlet_id)"},
+    // Names beginning with a typed text in any ASCII case, as LIKE finds them.
+    {"items_name_nocase", "CREATE INDEX items_name_nocase ON items(name COLLATE NOCASE) WHERE active=1"},
+};
+
+// The search texts: per item one text holding its own searched texts and
+// those of all its variants (active or not), split into trigrams by SQLite's
+// FTS5 and folded to one case, so a search finds the few items holding a
+// text without reading the whole catalogue. The rows are keyed by item id
+// and rebuilt by the triggers whenever an item or a variant is added,
+// changed in a searched text or removed. The index only proposes items; the
+// search's own LIKE conditions decide.
+//   item_texts(rowid = items.id, texts = name code barcode category brand
+//              and each variant's barcode sku size colour, blank-separated)
+// A NUL byte ends what the tokenizer reads, as it ends what LIKE reads of
+// one text; in the joined text it becomes a blank, so that one text's NUL
+// cannot hide the texts after it.
+constexpr std::string_view kItemTextsOf =
+    "replace(i.name||' '||i.code||' '||i.barcode||' '||i.category||' '||i.brand||' '||"
+    "COALESCE((SELECT group_concat(v.barcode||' '||v.sku||' '||v.size||' '||v.colour,' ') "
+    "FROM variants v WHERE v.item_id=i.id),''),char(0),' ')";
+
+// The statements that make item `id`'s row of item_texts afresh (no row
+// when the item is gone), when `condition` holds.
+std::string rebuild_item_texts(std::string_view id, std::string_view condition = "1") {
+    return fmt::format("DELETE FROM item_texts WHERE rowid={0} AND {2}; "
+                       "INSERT INTO item_texts(rowid,texts) SELECT i.id,{1} FROM items i WHERE i.id={0} AND {2};",
+                       id, kItemTextsOf, condition);
+}
+
+const std::vector<Addition>& search_texts() {
+    static const std::vector<Addition> all = [] {
+        auto trigger = [](std::string_view name, std::string_view event, std::string_view body) {
+            return Addition{std::string(name), fmt::format("CREATE TRIGGER {} AFTER {} BEGIN {} END", name, event, body)};
+        };
+        return std::vector<Addition>{
+            {"item_texts", "CREATE VIRTUAL TABLE item_texts USING fts5(texts,tokenize='trigram')"},
+            trigger("item_texts_item_insert", "INSERT ON items", rebuild_item_texts("new.id")),
+            trigger("item_texts_item_update", "UPDATE OF id,name,code,barcode,category,brand ON items",
+                    "DELETE FROM item_texts WHERE rowid=old.id; " + rebuild_item_texts("new.id")),
+            trigger("item_texts_item_delete", "DELETE ON items", "DELETE FROM item_texts WHERE rowid=old.id;"),
+            trigger("item_texts_variant_insert", "INSERT ON variants", rebuild_item_texts("new.item_id")),
+            trigger("item_texts_variant_update", "UPDATE OF item_id,barcode,sku,size,colour ON variants",
+                    rebuild_item_texts("new.item_id") +
+                        rebuild_item_texts("old.item_id", "old.item_id<>new.item_id")),
+            trigger("item_texts_variant_delete", "DELETE ON variants", rebuild_item_texts("old.item_id")),
+        };
+    }();
+    return all;
+}
+
+// Fills the search texts of a file that had items before it had them.
+std::string fill_search_texts() {
+    return fmt::format("INSERT INTO item_texts(rowid,texts) SELECT i.id,{} FROM items i", kItemTextsOf);
+}
+
 constexpr const char* kNotAShopFile =
     "this file is not an ZAVRELO POS shop file, or was made by a different version";
 
@@ -213,6 +288,40 @@ bool is_version_one(std::string_view text) {
     return !negative && value == kSchemaVersion;
 }
 
+Result<bool> in_schema(db::Connection& db, std::string_view name) {
+    ZPOS_LET(auto st, db.prepare("SELECT COUNT(*) FROM sqlite_master WHERE name=?1"));
+    st.bind(1, name);
+    ZPOS_LET(auto count, st.one_int64());
+    return count > 0;
+}
+
+template <typename Additions>
+Result<bool> all_in_schema(db::Connection& db, const Additions& additions) {
+    for (const auto& a : additions) {
+        ZPOS_LET(bool there, in_schema(db, a.name));
+        if (!there) return false;
+    }
+    return true;
+}
+
+// Makes what a file lacks of the later additions. The search texts are made
+// whole or not at all: with any part of them missing, rows may have changed
+// unseen, so they are made afresh and filled from the rows.
+Result<void> add_missing(db::Connection& db) {
+    for (const auto& index : kLaterIndexes) {
+        ZPOS_LET(bool there, in_schema(db, index.name));
+        if (!there) ZPOS_TRY(db.exec(index.sql));
+    }
+    ZPOS_LET(bool whole, all_in_schema(db, search_texts()));
+    if (whole) return {};
+    for (const auto& part : search_texts()) {
+        const bool trigger = part.sql.starts_with("CREATE TRIGGER");
+        ZPOS_TRY(db.exec(fmt::format("DROP {} IF EXISTS {}", trigger ? "TRIGGER" : "TABLE", part.name)));
+    }
+    for (const auto& part : search_texts()) ZPOS_TRY(db.exec(part.sql));
+    return db.exec(fill_search_texts());
+}
+
 }  // namespace
 
 Result<Shop> open_shop_file(const std::string& path) {
@@ -231,7 +340,13 @@ Result<Shop> open_shop_file(const std::string& path) {
 Result<void> start_using(Shop& shop) {
     ZPOS_TRY(set_wal(shop.db));
     ZPOS_TRY(bring_party_indexes_up_to_date(shop.db));
-    return {};
+    // A file that has everything is only read here.
+    ZPOS_LET(bool indexed, all_in_schema(shop.db, kLaterIndexes));
+    ZPOS_LET(bool searchable, all_in_schema(shop.db, search_texts()));
+    if (indexed && searchable) return {};
+    ZPOS_LET(auto tx, db::Transaction::begin(shop.db));
+    ZPOS_TRY(add_missing(shop.db));
+    return tx.commit();
 }
 
 PosError cannot_make_shop_file() { return PosError(sql::cannot_open_error()); }
@@ -239,6 +354,8 @@ PosError cannot_make_shop_file() { return PosError(sql::cannot_open_error()); }
 Result<void> create_schema(db::Connection& db) {
     ZPOS_TRY(db.exec(kSchema));
     ZPOS_TRY(create_party_indexes(db));
+    for (const auto& index : kLaterIndexes) ZPOS_TRY(db.exec(index.sql));
+    for (const auto& part : search_texts()) ZPOS_TRY(db.exec(part.sql));
     return {};
 }
 

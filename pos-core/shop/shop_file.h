@@ -23,8 +23,10 @@ inline constexpr std::int64_t kSchemaVersion = 1;
 Result<Shop> open_shop_file(const std::string& path);
 
 // Puts a shop file that proved to be one into use: the WAL journal, which
-// lets a second counter read while this one writes, and the indexes a file
-// made by an earlier version lacks (made once; later opens only look).
+// lets a second counter read while this one writes, and the indexes and
+// search texts a file made before them lacks (the search texts filled from
+// its rows; account indexes made narrower by an earlier version widened).
+// A file that has them all is only read.
 Result<void> start_using(Shop& shop);
 
 // The refusal of a new shop file that cannot be made where the user chose.
@@ -38,7 +40,8 @@ Result<void> set_connection_options(db::Connection& db);
 // Switches the file to write-ahead logging (kept in the file itself).
 Result<void> set_wal(db::Connection& db);
 
-// Creates every table, index and trigger of a new shop file. The caller sets
+// Creates every table, index and trigger of a new shop file, the search
+// texts among them. The caller sets
 // the journal mode first and runs this inside its transaction.
 Result<void> create_schema(db::Connection& db);
 

@@ -33,15 +33,23 @@ TEST(Schema, HasTheTablesIndexesAndTriggers) {
                                      "price_lists", "price_list_items", "stock_moves", "customers",
                                      "customer_txns", "suppliers", "supplier_txns", "sessions", "cash_moves",
                                      "held_bills", "bills", "bill_lines", "payments", "store_credits",
-                                     "purchases", "purchase_lines", "transfers", "postings", "audit_log"}));
+                                     "purchases", "purchase_lines", "transfers", "postings", "audit_log",
+                                     // The search texts and the tables SQLite keeps them in.
+                                     "item_texts", "item_texts_config", "item_texts_content", "item_texts_data",
+                                     "item_texts_docsize", "item_texts_idx"}));
     EXPECT_EQ(names_of(shop, "index"),
               (std::set<std::string>{"items_name", "items_barcode", "variants_barcode", "stock_moves_item",
                                      "customers_phone", "customers_name", "bills_date", "bill_lines_bill", "bill_lines_original",
                                      "payments_bill", "store_credits_bill", "customer_txns_customer",
                                      "customer_txns_session", "supplier_txns_supplier", "supplier_txns_session",
                                      "bills_session", "bills_original", "cash_moves_session",
-                                     "purchase_lines_purchase", "purchases_date", "sessions_counter"}));
-    EXPECT_EQ(names_of(shop, "trigger"), (std::set<std::string>{"audit_no_update", "audit_no_delete"}));
+                                     "purchase_lines_purchase", "purchases_date", "sessions_counter",
+                                     "units_barcode", "variants_sku", "items_scale", "stock_moves_batch",
+                                     "items_name_nocase"}));
+    EXPECT_EQ(names_of(shop, "trigger"),
+              (std::set<std::string>{"audit_no_update", "audit_no_delete", "item_texts_item_insert",
+                                     "item_texts_item_update", "item_texts_item_delete", "item_texts_variant_insert",
+                                     "item_texts_variant_update", "item_texts_variant_delete"}));
 }
 
 TEST(Schema, ColumnsOfATableInOrder) {
