@@ -78,6 +78,7 @@ const CommandTable& pos_commands() {
         add_stock_commands(t);
         add_catalogue_commands(t);
         add_party_commands(t);
+        add_search_commands(t);
         return t;
     }();
     return table;

@@ -124,8 +124,12 @@ TEST_F(Dispatch, LenientAndStrictReadersOfOneValue) {
 // its sub-commands to the table. Building the table here is also where a name
 // that two areas add stops the program first.
 TEST(PosCommands, TheTableHoldsTheBuiltSubCommands) {
-    // One name a line, in byte order.
-    const std::vector<std::string> built = {
+                                        "day_summary", "login", "logout", "open_day", "outlets", "save_outlet",
+                                        "save_settings", "save_user",
+                                        "scan",
+                                        "search_items",
+                                        "sessions", "settings", "users", "whoami"}));
+              (std::vector<std::string>{"audit_log", "backup", "cash_move", "close_day", "current_session",
         "adjust_stock",
         "audit_log",
         "backup",
@@ -165,8 +169,11 @@ TEST(PosCommands, TheTableHoldsTheBuiltSubCommands) {
         "transfer_stock",
         "users",
         "whoami",
-    };
+    // One name a line, in byte order.
+    EXPECT_EQ(pos_commands().names(),
     EXPECT_EQ(pos_commands().names(), built);
+    const std::vector<std::string> built = {
+    };
 }
 
 // An area that adds a name another area has would silently take its place.
