@@ -78,7 +78,7 @@ protected:
 
     // The item names of a search, in order, a row's variant label in
     // brackets.
-    std::vector<std::string> names(std::string_view text, std::int64_t limit = 50) {
+    std::vector<std::string> names(const std::string& text, std::int64_t limit = 50) {
         std::vector<std::string> out;
         for (const auto& r : must(search_items(shop, text, 0, limit)))
             out.push_back(r.variant.empty() ? r.name : fmt::format("{} ({})", r.name, r.variant));
@@ -320,6 +320,18 @@ TEST_F(Search, TypedPercentAndUnderscoreStayWildcards) {
           "Shirt (XL / Blue)"}},
     };
     for (const auto& c : cases) EXPECT_EQ(names(c.text), c.names) << c.text;
+}
+
+// SQL refuses a LIKE pattern longer than 50,000 bytes, and so does the
+// search, whether or not any row would have matched.
+TEST_F(Search, AnOverlongTextFailsAsSqlDoes) {
+    for (const std::string& text : {std::string(60000, 'r'), "Rice" + std::string(60000, '%')}) {
+        auto rows = search_items(shop, text, 0, 50);
+        ASSERT_FALSE(rows);
+        EXPECT_EQ(rows.error().text(), "database error: LIKE or GLOB pattern too complex");
+    }
+    EXPECT_EQ(names("Rice" + std::string(2000, '%')),
+              (std::vector<std::string>{"Rice", "Rice", "rice flakes", "Basmati rice"}));
 }
 
 // The search over a generated catalogue answers exactly what the one plain
