@@ -212,7 +212,8 @@ inline Result<CatalogueCodes> fill_catalogue(Shop& shop, const CatalogueSize& si
         const auto n = static_cast<std::size_t>(r.below(size.items));
         const auto& variants = variants_of[n];
         const std::int64_t variant =
-            variants.empty() ? 0 : variants[static_cast<std::size_t>(r.below(static_cast<std::int64_t>(variants.size())))];
+            variants.empty() ? 0
+                             : variants[static_cast<std::size_t>(r.below(static_cast<std::int64_t>(variants.size())))];
         const std::int64_t batch = first_batch_of[n] == 0 ? 0 : first_batch_of[n] + r.below(5);
         ZPOS_LET(auto st, shop.db.prepare("INSERT INTO stock_moves(outlet_id,item_id,variant_id,batch_id,qty,cost,kind,"
                                           "date) VALUES(?1,?2,?3,?4,?5,700,'purchase','2026-01-15')"));

@@ -75,8 +75,8 @@ Result<std::optional<Found>> find_code(Shop& shop, const std::string& code) {
         if (id) return std::optional<Found>(Found{*id, std::nullopt, std::nullopt, 1000});
     }
     {
-        ZPOS_LET(auto st, shop.db.prepare(
-                              "SELECT item_id,id FROM variants WHERE (barcode=?1 OR (sku<>'' AND sku=?1)) AND active=1"));
+        ZPOS_LET(auto st, shop.db.prepare("SELECT item_id,id FROM variants "
+                                          "WHERE (barcode=?1 OR (sku<>'' AND sku=?1)) AND active=1"));
         st.bind(1, code);
         ZPOS_LET(bool row, st.step());
         if (row) {
@@ -121,7 +121,8 @@ constexpr std::string_view kRowColumns =
     "i.tax_bp,COALESCE(NULLIF(v.barcode,''),i.barcode),i.reorder_level,i.track_batches,i.loose,"
     "COALESCE(v.size,''),COALESCE(v.colour,'')";
 static_assert(db::columns<SearchRow>() ==
-                  "item_id,variant_id,code,name,category,unit,price,mrp,tax_bp,barcode,reorder_level,track_batches,loose",
+                  "item_id,variant_id,code,name,category,unit,price,mrp,tax_bp,barcode,reorder_level,"
+                  "track_batches,loose",
               "kRowColumns lists the row's columns in this order");
 constexpr int kSizeColumn = 13;
 constexpr int kColourColumn = 14;

@@ -245,7 +245,8 @@ std::string rebuild_item_texts(std::string_view id, std::string_view condition =
 const std::vector<Addition>& search_texts() {
     static const std::vector<Addition> all = [] {
         auto trigger = [](std::string_view name, std::string_view event, std::string_view body) {
-            return Addition{std::string(name), fmt::format("CREATE TRIGGER {} AFTER {} BEGIN {} END", name, event, body)};
+            return Addition{std::string(name),
+                            fmt::format("CREATE TRIGGER {} AFTER {} BEGIN {} END", name, event, body)};
         };
         return std::vector<Addition>{
             {"item_texts", "CREATE VIRTUAL TABLE item_texts USING fts5(texts,tokenize='trigram')"},
