@@ -124,12 +124,8 @@ TEST_F(Dispatch, LenientAndStrictReadersOfOneValue) {
 // its sub-commands to the table. Building the table here is also where a name
 // that two areas add stops the program first.
 TEST(PosCommands, TheTableHoldsTheBuiltSubCommands) {
-                                        "day_summary", "login", "logout", "open_day", "outlets", "save_outlet",
-                                        "save_settings", "save_user",
-                                        "scan",
-                                        "search_items",
-                                        "sessions", "settings", "users", "whoami"}));
-              (std::vector<std::string>{"audit_log", "backup", "cash_move", "close_day", "current_session",
+    // One name a line, in byte order.
+    const std::vector<std::string> built = {
         "adjust_stock",
         "audit_log",
         "backup",
@@ -160,6 +156,8 @@ TEST(PosCommands, TheTableHoldsTheBuiltSubCommands) {
         "save_settings",
         "save_supplier",
         "save_user",
+        "scan",
+        "search_items",
         "sessions",
         "set_list_price",
         "settings",
@@ -169,11 +167,8 @@ TEST(PosCommands, TheTableHoldsTheBuiltSubCommands) {
         "transfer_stock",
         "users",
         "whoami",
-    // One name a line, in byte order.
-    EXPECT_EQ(pos_commands().names(),
-    EXPECT_EQ(pos_commands().names(), built);
-    const std::vector<std::string> built = {
     };
+    EXPECT_EQ(pos_commands().names(), built);
 }
 
 // An area that adds a name another area has would silently take its place.
