@@ -215,6 +215,8 @@ const Addition kLaterIndexes[] = {
     {"stock_moves_batch", "CREATE INDEX stock_moves_batch ON stock_moves(batch_id,outlet_id)"},
     // Names beginning with a typed text in any ASCII case, as LIKE finds them.
     {"items_name_nocase", "CREATE INDEX items_name_nocase ON items(name COLLATE NOCASE) WHERE active=1"},
+    // The till and the return screen find a bill by its number.
+    {"bills_number", "CREATE INDEX bills_number ON bills(number)"},
 };
 
 // The search texts: per item one text holding its own searched texts and
