@@ -79,6 +79,7 @@ const CommandTable& pos_commands() {
         add_catalogue_commands(t);
         add_party_commands(t);
         add_search_commands(t);
+        add_bill_commands(t);
         return t;
     }();
     return table;
