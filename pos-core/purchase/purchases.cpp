@@ -22,6 +22,10 @@ namespace zpos {
 
 namespace {
 
+// The largest rates an item may carry: 100 % tax and 500 % cess.
+constexpr std::int64_t kMaxTaxBp = 10000;
+constexpr std::int64_t kMaxCessBp = 50000;
+
 // A figure that has no 64-bit form is refused as the database refuses such
 // a sum, never cut to a believable wrong amount.
 std::unexpected<PosError> overflow() { return db_fail("integer overflow"); }
@@ -271,6 +275,10 @@ Result<std::int64_t> save_purchase(Shop& shop, const PurchaseInput& in) {
 
         p.tax_bp = line.tax_bp.value_or(it.tax_bp);
         p.cess_bp = line.cess_bp.value_or(it.cess_bp);
+        // The rates the catalogue allows: a negative or a 150 % rate would
+        // write a wrong tax and a wrong supplier balance.
+        if (p.tax_bp < 0 || p.tax_bp > kMaxTaxBp || p.cess_bp < 0 || p.cess_bp > kMaxCessBp)
+            return fail("line {}: tax rate is out of range", n);
 
         // Purchase rates never include tax. The line's total must have a
         // 64-bit form before it is split, or its parts would be cut.

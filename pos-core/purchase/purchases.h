@@ -73,8 +73,9 @@ struct PurchaseInput {
 // supplier or outlet, a negative payment, a payment without its mode, a
 // paid return; then, line by line, an unknown item, a quantity below one
 // thousandth or a negative rate, a missing variant, a unit the item does
-// not have and a batch that cannot be made (or, for a return, does not
-// exist); then cash paid at a counter whose day must be open and is not. Every check runs
+// not have, a tax rate beyond 0 … 100 % or a cess beyond 0 … 500 % and a
+// batch that cannot be made (or, for a return, does not exist); then cash
+// paid at a counter whose day must be open and is not. Every check runs
 // inside the save's one transaction with the writes and the audit row, so a
 // refusal writes nothing, not even a batch. Once saved, the Books link is
 // told, and whatever it does the purchase's id is the answer. Owners and

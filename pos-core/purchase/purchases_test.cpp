@@ -661,7 +661,12 @@ TEST_F(Purchases, RefusalsComeInOrderAndWriteNothingNotEvenABatch) {
              in.lines[1].variant_id = 31;
              in.lines[1].unit = "box";
          }},
-        {"Shirt has no unit 'box'", [&] { in.lines[1].unit = ""; }},
+        {"Shirt has no unit 'box'",
+         [&] {
+             in.lines[1].unit = "";
+             in.lines[1].tax_bp = 15000;
+         }},
+        {"line 2: tax rate is out of range", [&] { in.lines[1].tax_bp.reset(); }},
         // The last check before the first write is the counter's day.
         {"open the day at this counter first (Day → Open)", [&] { must(open_day(shop, 1, "", "2024-03-10", 0)); }},
     };
@@ -673,6 +678,43 @@ TEST_F(Purchases, RefusalsComeInOrderAndWriteNothingNotEvenABatch) {
     }
     EXPECT_EQ(error_of(in), "saved 1");
     EXPECT_EQ(batch_rows(), "1/2/S-9/2025-06-30/0/5000/null");
+}
+
+// The rates a line is taxed at, its own or its item's, are those the
+// catalogue allows; a negative or 150 % rate would write a wrong tax and a
+// wrong supplier balance.
+TEST_F(Purchases, ARateBeyondWhatTheCatalogueAllowsIsRefused) {
+    exec("UPDATE items SET tax_bp=-500 WHERE id=5");
+    exec("UPDATE items SET cess_bp=60000 WHERE id=6");
+    const struct {
+        const char* what;
+        PurchaseLineIn line;
+        const char* result;  // the line's tax_bp/cess_bp/total, or the refusal
+    } cases[] = {
+        {"a negative tax", Line(1, 1000, 10000).tax(-1), "line 2: tax rate is out of range"},
+        {"a tax above 100 %", Line(1, 1000, 10000).tax(15000), "line 2: tax rate is out of range"},
+        {"a negative cess", Line(1, 1000, 10000).cess(-1), "line 2: tax rate is out of range"},
+        {"a cess above 500 %", Line(1, 1000, 10000).cess(50001), "line 2: tax rate is out of range"},
+        {"the item's negative tax", Line(5, 1000, 10000), "line 2: tax rate is out of range"},
+        {"the item's cess above 500 %", Line(6, 1000, 10000), "line 2: tax rate is out of range"},
+        {"the line's own rates in place of the item's", Line(6, 1000, 10000).cess(0), "2800/0/12800"},
+        {"100 % and 500 %", Line(1, 1000, 10000).tax(10000).cess(50000), "10000/50000/70000"},
+        {"no tax at all", Line(5, 1000, 10000).tax(0), "0/0/10000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = written();
+        auto saved = save_purchase(shop, purchase({line(1, 1000, 100), c.line}));
+        if (!saved) {
+            EXPECT_EQ(saved.error().text(), c.result);
+            EXPECT_EQ(written(), before);
+            continue;
+        }
+        EXPECT_EQ(text_of(fmt::format("SELECT tax_bp||'/'||cess_bp||'/'||total FROM purchase_lines WHERE "
+                                      "purchase_id={} ORDER BY id DESC LIMIT 1",
+                                      *saved)),
+                  c.result);
+    }
 }
 
 TEST_F(Purchases, TotalsPast64BitsAreRefused) {
