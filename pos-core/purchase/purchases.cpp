@@ -254,6 +254,9 @@ Result<std::int64_t> save_purchase(Shop& shop, const PurchaseInput& in) {
         ZPOS_LET(auto it, item(shop, line.item_id));
         if (line.qty < 1 || line.rate < 0)
             return fail("line {}: quantity must be more than zero and rate cannot be negative", n);
+        // The catalogue refuses a negative price, and a purchase must not
+        // be the way round that.
+        if (line.sell_price.value_or(0) < 0 || line.mrp < 0) return fail("line {}: prices cannot be negative", n);
 
         PricedLine p;
         p.item_id = it.id;

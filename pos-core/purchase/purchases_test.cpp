@@ -647,6 +647,16 @@ TEST_F(Purchases, RefusalsComeInOrderAndWriteNothingNotEvenABatch) {
         {"line 1: quantity must be more than zero and rate cannot be negative",
          [&] {
              in.lines[0].rate = 5000;
+             in.lines[0].sell_price = -1;
+         }},
+        {"line 1: prices cannot be negative",
+         [&] {
+             in.lines[0].sell_price.reset();
+             in.lines[0].mrp = -1;
+         }},
+        {"line 1: prices cannot be negative",
+         [&] {
+             in.lines[0].mrp = 0;
              in.lines[0].batch_no = " ";
          }},
         {"batch number is required for this item",
@@ -715,6 +725,32 @@ TEST_F(Purchases, ARateBeyondWhatTheCatalogueAllowsIsRefused) {
                                       *saved)),
                   c.result);
     }
+}
+
+// A negative price would get round the catalogue's own check: as the
+// item's price, or as a new batch's MRP.
+TEST_F(Purchases, ANegativeSellingPriceOrMrpIsRefused) {
+    const struct {
+        const char* what;
+        const char* kind;
+        PurchaseLineIn line;
+    } cases[] = {
+        {"a selling price", "purchase", Line(1, 1000, 4000).sell(-1)},
+        {"an MRP", "purchase", Line(1, 1000, 4000).mrp(-9900)},
+        {"a new batch's MRP", "purchase", Line(2, 1000, 4000).batch("S-1").mrp(-1)},
+        {"on a return too", "return", Line(1, 1000, 4000).sell(-1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = written();
+        PurchaseInput in = purchase({line(1, 1000, 4000), c.line});
+        in.kind = c.kind;
+        EXPECT_EQ(error_of(in), "line 2: prices cannot be negative");
+        EXPECT_EQ(written(), before);
+    }
+    // Nothing below zero is refused.
+    must(save_purchase(shop, purchase({Line(1, 1000, 4000).sell(0).mrp(0)})));
+    EXPECT_EQ(prices_of(1), "4000/0/0");
 }
 
 TEST_F(Purchases, TotalsPast64BitsAreRefused) {
