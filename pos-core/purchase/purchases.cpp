@@ -260,10 +260,16 @@ Result<std::int64_t> save_purchase(Shop& shop, const PurchaseInput& in) {
 
         PricedLine p;
         p.item_id = it.id;
-        p.variant_id = line.variant_id;
+        // 0 is the item itself, as in every stock move.
+        if (line.variant_id.value_or(0) != 0) p.variant_id = line.variant_id;
         const bool has_active_variant =
             std::any_of(it.variants.begin(), it.variants.end(), [](const Variant& v) { return v.active; });
         if (has_active_variant && !p.variant_id) return fail("{}: choose a size/colour", it.name);
+        // Stock may only land where a list shows it: on one of the item's
+        // own variants, active or not, never on another item's.
+        if (p.variant_id && std::none_of(it.variants.begin(), it.variants.end(),
+                                         [&](const Variant& v) { return v.id == *p.variant_id; }))
+            return not_found("variant {}", *p.variant_id);
 
         ZPOS_LET(auto unit, unit_of(it, line.unit));
         p.unit = std::move(unit.text);
@@ -370,7 +376,7 @@ Result<std::int64_t> save_purchase(Shop& shop, const PurchaseInput& in) {
                 ZPOS_TRY(set_item_column(shop, "UPDATE items SET price=?1 WHERE id=?2", *p.sell_price, p.item_id));
             // A variant's MRP and a batch's are their own; only a plain
             // line speaks for the item.
-            if (p.mrp > 0 && !p.batch_id && p.variant_id.value_or(0) == 0)
+            if (p.mrp > 0 && !p.batch_id && !p.variant_id)
                 ZPOS_TRY(set_item_column(shop, "UPDATE items SET mrp=?1 WHERE id=?2", p.mrp, p.item_id));
         }
         ZPOS_TRY(write_stock_move(shop, in.outlet_id, p.item_id, p.variant_id, p.batch_id, sign * p.base_qty,

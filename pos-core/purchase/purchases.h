@@ -73,7 +73,7 @@ struct PurchaseInput {
 // supplier or outlet, a negative payment, a payment without its mode, a
 // paid return; then, line by line, an unknown item, a quantity below one
 // thousandth or a negative rate, a negative selling price or MRP, a
-// missing variant, a unit the item does
+// missing variant or one that is not the item's, a unit the item does
 // not have, a tax rate beyond 0 … 100 % or a cess beyond 0 … 500 % and a
 // batch that cannot be made (or, for a return, does not exist); then cash
 // paid at a counter whose day must be open and is not. Every check runs

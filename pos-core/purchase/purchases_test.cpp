@@ -666,7 +666,9 @@ TEST_F(Purchases, RefusalsComeInOrderAndWriteNothingNotEvenABatch) {
          }},
         {"'2024-13' is not an expiry (YYYY-MM)", [&] { in.lines[0].expiry = "2025-06"; }},
         // Line 1's batch is made by now, and must go again.
-        {"Shirt: choose a size/colour",
+        {"Shirt: choose a size/colour", [&] { in.lines[1].variant_id = 0; }},
+        {"Shirt: choose a size/colour", [&] { in.lines[1].variant_id = 99; }},
+        {"not found: variant 99",
          [&] {
              in.lines[1].variant_id = 31;
              in.lines[1].unit = "box";
@@ -751,6 +753,41 @@ TEST_F(Purchases, ANegativeSellingPriceOrMrpIsRefused) {
     // Nothing below zero is refused.
     must(save_purchase(shop, purchase({Line(1, 1000, 4000).sell(0).mrp(0)})));
     EXPECT_EQ(prices_of(1), "4000/0/0");
+}
+
+// Stock on another item's variant would be stock no report shows.
+TEST_F(Purchases, AVariantIsNoneAtZeroAndOtherwiseOneOfTheItemsOwn) {
+    exec("INSERT INTO items(id,code,name,unit,active) VALUES(8,'TW','Towel','pcs',1)");
+    exec("INSERT INTO variants(id,item_id,size,active) VALUES(81,8,'Bath',0)");
+    const struct {
+        const char* what;
+        PurchaseLineIn line;
+        const char* result;  // the stock move's item/variant, or the refusal
+    } cases[] = {
+        {"0 on an item without variants", Line(1, 1000, 4000).variant(0), "1/0"},
+        {"0 on an item with an active variant", Line(3, 1000, 4000).variant(0), "Shirt: choose a size/colour"},
+        {"another item's variant", Line(1, 1000, 4000).variant(31), "not found: variant 31"},
+        {"another item's variant on an item with variants", Line(3, 1000, 4000).variant(81), "not found: variant 81"},
+        {"a variant nobody has", Line(8, 1000, 4000).variant(99), "not found: variant 99"},
+        {"the item's inactive variant", Line(3, 1000, 4000).variant(32), "3/32"},
+        {"an item with only inactive variants, none sent", Line(8, 1000, 4000), "8/0"},
+        {"an item with only inactive variants, one sent", Line(8, 1000, 4000).variant(81), "8/81"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = written();
+        auto saved = save_purchase(shop, purchase({c.line}));
+        if (!saved) {
+            EXPECT_EQ(saved.error().text(), c.result);
+            EXPECT_EQ(written(), before);
+            continue;
+        }
+        EXPECT_EQ(text_of(fmt::format("SELECT item_id||'/'||variant_id FROM stock_moves WHERE ref_id={}", *saved)),
+                  c.result);
+    }
+    // A variant of 0 is no variant, so its MRP is the item's.
+    must(save_purchase(shop, purchase({Line(1, 1000, 4000).variant(0).mrp(9900)})));
+    EXPECT_EQ(prices_of(1), "4000/4500/9900");
 }
 
 TEST_F(Purchases, TotalsPast64BitsAreRefused) {
