@@ -80,6 +80,7 @@ const CommandTable& pos_commands() {
         add_party_commands(t);
         add_search_commands(t);
         add_bill_commands(t);
+        add_purchase_commands(t);
         return t;
     }();
     return table;
