@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 #include <string_view>
+#include <tuple>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -83,6 +84,9 @@ std::string gstin_place(std::string_view gstin) {
     return std::string(gstin.substr(0, 2));
 }
 
+// Which stock a line draws on: its batch, or the item and variant.
+using StockKey = std::tuple<bool, std::int64_t, std::int64_t>;
+
 // What pricing a draft carries from line to line.
 struct Pricing {
     Shop& shop;
@@ -91,6 +95,9 @@ struct Pricing {
     const Draft& draft;
     std::string date;
     std::optional<Customer> customer;
+    // Base quantity taken from each stock by the lines so far, so two lines
+    // of one item cannot both sell the same last units.
+    std::map<StockKey, Int128> taken;
 };
 
 // What the bill's steps need of a line beyond its QuoteLine.
@@ -216,9 +223,16 @@ Result<QuoteLine> price_line(Pricing& p, const DraftLine& in, std::size_t number
     } else {
         ZPOS_LET(line.stock, stock_on_hand(p.shop, it.id, in.variant_id, p.draft.outlet_id));
     }
-    if (line.stock < line.base_qty && !it.is_service) {
-        if (!p.settings.allow_negative_stock) return fail("{}: only {} in stock", it.name, qty_text(line.stock));
-        line.warnings.push_back(fmt::format("only {} in stock", qty_text(line.stock)));
+    {
+        // What this line and the earlier lines of the same stock take from it.
+        const StockKey key = batch ? StockKey{true, batch->id, 0} : StockKey{false, it.id, in.variant_id.value_or(0)};
+        Int128& taken = p.taken[key];
+        taken += line.base_qty;
+        if (!narrow(taken)) return line_too_large(number);
+        if (line.stock < taken && !it.is_service) {
+            if (!p.settings.allow_negative_stock) return fail("{}: only {} in stock", it.name, qty_text(line.stock));
+            line.warnings.push_back(fmt::format("only {} in stock", qty_text(line.stock)));
+        }
     }
 
     {
@@ -301,7 +315,7 @@ Result<Quote> quote(Shop& shop, const Draft& draft) {
 }
 
 Result<Quote> quote(Shop& shop, const Draft& draft, const Settings& settings, const CountryProfile& profile) {
-    Pricing p{shop, settings, profile, draft, draft.date, std::nullopt};
+    Pricing p{shop, settings, profile, draft, draft.date, std::nullopt, {}};
     if (p.date.empty()) {
         ZPOS_LET(p.date, shop_today(shop.db));
     }

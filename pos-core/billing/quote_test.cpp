@@ -300,6 +300,48 @@ TEST_F(QuoteTest, ShortStockIsRefusedOrWarnedAsTheSettingsSay) {
     EXPECT_EQ(refusal(R"({"lines":[[1,null,null,"",3000,7000]]})"), "Rice: price 7000 is above MRP 6000");
 }
 
+// Lines that draw on one stock (the item and variant, or the batch) are
+// checked against it together: three soaps and three more with five on
+// hand leave the shop one short, whichever line is alone enough.
+TEST_F(QuoteTest, LinesOfOneStockAreCheckedTogether) {
+    const struct {
+        const char* what;
+        const char* lines;
+        std::vector<std::vector<std::string>> warnings;
+    } cases[] = {
+        {"three and three soaps", R"([[2,null,null,"",3000],[2,null,null,"",3000]])", {{}, {"only 5 in stock"}}},
+        {"a pack of three and three more", R"([[2,null,null,"pack",1000],[2,null,null,"",3000]])",
+         {{}, {"only 5 in stock"}}},
+        {"exactly what is on hand", R"([[1,null,null,"",1000],[1,null,null,"",1000],[1,null,null,"",500]])",
+         {{}, {}, {}}},
+        {"half a kilo past it", R"([[1,null,null,"",1000],[1,null,null,"",1500],[1,null,null,"",500]])",
+         {{}, {}, {"only 2.5 in stock"}}},
+        {"each variant its own stock", R"([[3,11,null,"",2000],[3,13,null,"",1000],[3,11,null,"",1000]])",
+         {{}, {"only 0 in stock"}, {"only 2 in stock"}}},
+        {"one batch twice", R"([[4,null,22,"",1000],[4,null,22,"",2000]])", {{}, {"only 2 in stock"}}},
+        {"two batches", R"([[4,null,22,"",2000],[4,null,23,"",3000]])", {{}, {}}},
+        {"a service", R"([[5,null,null,"",1000],[5,null,null,"",1000]])", {{}, {}}},
+    };
+    for (const auto& c : cases) {
+        Quote q = priced(fmt::format(R"({{"lines":{}}})", c.lines));
+        ASSERT_EQ(q.lines.size(), c.warnings.size()) << c.what;
+        for (std::size_t i = 0; i < q.lines.size(); ++i) EXPECT_EQ(q.lines[i].warnings, c.warnings[i]) << c.what;
+    }
+    // The line's stock stays what the shelf holds.
+    Quote q = priced(R"({"lines":[[2,null,null,"",3000],[2,null,null,"",3000]]})");
+    EXPECT_EQ(q.lines.at(1).stock, 5000);
+
+    // What the lines take together must have a 64-bit value too.
+    EXPECT_EQ(refusal(R"({"lines":[[8,null,null,"",5000000000000000000,1],[8,null,null,"",5000000000000000000,1]]})"),
+              "line 2: the amount is too large");
+
+    settings([](Settings& s) { s.allow_negative_stock = false; });
+    EXPECT_EQ(refusal(R"({"lines":[[2,null,null,"",3000],[2,null,null,"",3000]]})"), "Soap: only 5 in stock");
+    EXPECT_EQ(refusal(R"({"lines":[[4,null,22,"",1000],[4,null,22,"",2000]]})"), "Paracetamol: only 2 in stock");
+    EXPECT_EQ(priced(R"({"lines":[[2,null,null,"",3000],[2,null,null,"",2000]]})").warnings,
+              std::vector<std::string>{});
+}
+
 // Cola is priced with its tax and cess included, Soda without; one unit of
 // each (Soda at 1050 so its 18 % has an odd paisa).
 //   Cola 4000: taxable 4000 × 10000 / 14000 = 2857; cess 12 % of it 343;
