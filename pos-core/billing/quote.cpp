@@ -413,11 +413,14 @@ Result<Quote> quote(Shop& shop, const Draft& draft, const Settings& settings, co
             continue;
         }
         other += pay.amount;
-        if (pay.mode != "points") continue;
+        if (pay.mode != "points" || pay.amount == 0) continue;
+        // Without a value of a point, points would pay for goods while
+        // taking none from the customer.
+        if (settings.point_value < 1)
+            return fail("points cannot be used: set the value of a point in the settings first");
         in_points += pay.amount;
         // A part of a point counts as a whole point.
-        if (settings.point_value >= 1)
-            points_needed += (static_cast<Int128>(pay.amount) + settings.point_value - 1) / settings.point_value;
+        points_needed += (static_cast<Int128>(pay.amount) + settings.point_value - 1) / settings.point_value;
     }
     if (!set(q.cash_tendered, cash) || !set(q.paid_other, other) || !set(q.points_needed, points_needed))
         return bill_too_large();

@@ -100,8 +100,9 @@ struct Quote {
 
 // Prices the draft, reading the settings and the country profile once. The
 // first fault is the answer: a bad date, customer, outlet, item, quantity,
-// size/colour, unit, batch, price, stock or payment, or an amount beyond 64
-// bits. Reads only, and asks for no right.
+// size/colour, unit, batch, price, stock (the lines of one stock counted
+// together) or payment, points while a point is worth nothing, or an amount
+// beyond 64 bits. Reads only, and asks for no right.
 Result<Quote> quote(Shop& shop, const Draft& draft);
 
 // The same with the settings and profile the caller has already read, so an

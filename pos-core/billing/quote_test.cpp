@@ -665,6 +665,39 @@ TEST_F(QuoteTest, PointsNeededAndEarned) {
     }
 }
 
+// A point worth nothing would let points pay for goods while taking none
+// from the customer.
+TEST_F(QuoteTest, PointsCannotPayWhileAPointIsWorthNothing) {
+    const char* refused = "points cannot be used: set the value of a point in the settings first";
+    for (std::int64_t value : {0, -100}) {
+        SCOPED_TRACE(value);
+        settings([&](Settings& s) {
+            s.points_per_100 = 1;
+            s.point_value = value;
+        });
+        const struct {
+            const char* payments;
+            const char* error;
+        } cases[] = {
+            {R"([["points",100]])", refused},
+            {R"([["cash",9900],["points",1]])", refused},
+            {R"([["points",100],["bank",1]])", refused},
+            {R"([["bank",1],["points",100]])", "'bank' is not a payment mode"},
+            {R"([["points",-1]])", "payment amounts cannot be negative"},
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(refusal(fmt::format(R"({{"customer_id":1,"lines":[[9,null,null,"",1000,10000]],"payments":{}}})",
+                                          c.payments)),
+                      c.error)
+                << c.payments;
+        // Nothing paid in points is no use of them.
+        Quote q = priced(R"({"customer_id":1,"lines":[[9,null,null,"",1000,10000]],)"
+                         R"("payments":[["points",0],["cash",10000]]})");
+        EXPECT_EQ(q.points_needed, 0);
+        EXPECT_EQ(q.points_earn, 1);
+    }
+}
+
 TEST_F(QuoteTest, WarningsFollowTheLinesInTheOrderRaised) {
     settings([](Settings& s) { s.block_expired = false; });
     Quote q = priced(R"({"lines":[[1,null,null,"",3000,3000],[2,null,null,"",1000],[4,null,21,"",1000,1700],)"
