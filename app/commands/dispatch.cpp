@@ -81,6 +81,7 @@ const CommandTable& pos_commands() {
         add_search_commands(t);
         add_bill_commands(t);
         add_purchase_commands(t);
+        add_quote_commands(t);
         return t;
     }();
     return table;

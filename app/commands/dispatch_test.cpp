@@ -153,6 +153,7 @@ TEST(PosCommands, TheTableHoldsTheBuiltSubCommands) {
         "price_lists",
         "purchase",
         "purchases",
+        "quote",
         "receive_from_customer",
         "save_customer",
         "save_item",
