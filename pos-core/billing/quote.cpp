@@ -63,8 +63,11 @@ std::optional<LineTax> checked_split(std::int64_t amount, std::int64_t tax_bp, s
         const Int128 divisor = Int128(10000) + tax_bp + cess_bp;
         taxable = divisor == 0 ? 0 : wide_round_div(static_cast<Int128>(amount) * 10000, divisor);
         if (!narrow(taxable)) return std::nullopt;
-        const Int128 room = amount - taxable;
+        // The cess is formed in 64 bits before it is capped, so it must fit
+        // even where the cap would bring it back into range.
         cess = wide_round_div(taxable * cess_bp, 10000);
+        if (!narrow(cess)) return std::nullopt;
+        const Int128 room = amount - taxable;
         cess = amount >= 0 ? std::min(cess, room) : std::max(cess, room);
         tax = room - cess;
     } else {

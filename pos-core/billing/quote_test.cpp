@@ -765,6 +765,11 @@ TEST_F(QuoteTest, FiguresBeyond64BitsAreRefusedNotCut) {
     };
     for (const auto& c : cases) EXPECT_EQ(refusal(c.draft), c.error) << c.draft;
 
+    // A cess rate no screen would take: the cess of the included price
+    // passes 64 bits before the price caps it.
+    exec("UPDATE items SET cess_bp=1000000000000000000, mrp=0 WHERE id=6");
+    EXPECT_EQ(refusal(R"({"lines":[[6,null,null,"",1000,)" + big + "]]}"), "line 1: the amount is too large");
+
     // Right at the edge every figure still has its value.
     stored_settings([](Settings& s) { s.round_to = 1; });
     Quote q = priced(R"({"lines":[[9,null,null,"",1000,)" + big + R"(]],"payments":[["cash",)" + big + "]]}");
