@@ -212,7 +212,11 @@ const Addition kLaterIndexes[] = {
     {"variants_sku", "CREATE INDEX variants_sku ON variants(sku)"},
     // A label's scale code part is compared without its leading zeros.
     {"items_scale", "CREATE INDEX items_scale ON items(ltrim(scale_code,'0')) WHERE scale_code<>''"},
-    {"stock_moves_batch", "CREATE INDEX stock_moves_batch ON stock_moves(batch_id,outlet_id)"},
+    {"stock_moves_batch", "CREATE INDEX stock_moves_batch ON stock_moves(batch_id,outlet_id,qty)"},
+    // Stock on hand of an item or variant, summed from the index alone: the
+    // ledger's item index does not carry the quantity, so every sum read
+    // each move's row, and a much-sold item got slower to quote and to buy.
+    {"stock_moves_stock", "CREATE INDEX stock_moves_stock ON stock_moves(item_id,variant_id,outlet_id,qty)"},
     // Names beginning with a typed text in any ASCII case, as LIKE finds them.
     {"items_name_nocase", "CREATE INDEX items_name_nocase ON items(name COLLATE NOCASE) WHERE active=1"},
     // The till and the return screen find a bill by its number.

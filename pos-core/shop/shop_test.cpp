@@ -45,7 +45,7 @@ TEST(Schema, HasTheTablesIndexesAndTriggers) {
                                      "bills_session", "bills_original", "cash_moves_session",
                                      "purchase_lines_purchase", "purchases_date", "sessions_counter",
                                      "units_barcode", "variants_sku", "items_scale", "stock_moves_batch",
-                                     "items_name_nocase", "bills_number"}));
+                                     "items_name_nocase", "bills_number", "stock_moves_stock"}));
     EXPECT_EQ(names_of(shop, "trigger"),
               (std::set<std::string>{"audit_no_update", "audit_no_delete", "item_texts_item_insert",
                                      "item_texts_item_update", "item_texts_item_delete", "item_texts_variant_insert",
