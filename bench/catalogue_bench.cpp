@@ -35,14 +35,14 @@ struct Catalogue {
         auto db = zpos::db::Connection::open((dir / "catalogue.zpos").string(), true);
         if (!db) std::abort();
         auto made = zpos::create_shop(std::move(*db), zpos::NewShop{.shop_name = "Bench Store",
-                                                                     .country = "IN",
-                                                                     .state_code = "27",
-                                                                     .tax_id = "27AAPFU0939F1ZV",
-                                                                     .address = "",
-                                                                     .phone = "",
-                                                                     .owner_name = "Owner",
-                                                                     .owner_pin = "1234",
-                                                                     .outlet_name = "Main"});
+                                                                    .country = "IN",
+                                                                    .state_code = "27",
+                                                                    .tax_id = "27AAPFU0939F1ZV",
+                                                                    .address = "",
+                                                                    .phone = "",
+                                                                    .owner_name = "Owner",
+                                                                    .owner_pin = "1234",
+                                                                    .outlet_name = "Main"});
         if (!made) std::abort();
         shop.emplace(std::move(*made));
         auto filled = zpos::test::fill_catalogue(*shop, zpos::test::catalogue_size(catalogue_items()));

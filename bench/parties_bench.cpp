@@ -45,10 +45,10 @@ void check(const T& result, std::string_view what) {
 
 // Customers named from two short lists, so a three-letter text matches a
 // few in a hundred of them, as a search for a name would.
-constexpr std::array<const char*, 16> kFirst = {"Anand",  "Bharat", "Chandra", "Deepak", "Ganesh", "Harish",
-                                                "Ishwar", "Jayant", "Kishore", "Lakshmi", "Mohan",  "Naveen",
-                                                "Prakash", "Ravi",  "Suresh",  "Vijay"};
-constexpr std::array<const char*, 8> kSecond = {"Stores", "Traders", "Bakery", "Kirana",
+constexpr std::array<const char*, 16> kFirst = {"Anand",   "Bharat", "Chandra", "Deepak",  "Ganesh", "Harish",
+                                                "Ishwar",  "Jayant", "Kishore", "Lakshmi", "Mohan",  "Naveen",
+                                                "Prakash", "Ravi",   "Suresh",  "Vijay"};
+constexpr std::array<const char*, 8> kSecond = {"Stores",   "Traders",  "Bakery",   "Kirana",
                                                 "Textiles", "Medicals", "Agencies", "Hardware"};
 
 struct PartyShop {
@@ -59,14 +59,14 @@ struct PartyShop {
         zpos::Result<zpos::db::Connection> db = zpos::db::Connection::open((dir / "parties.zpos").string(), true);
         check(db, "the shop file");
         auto made = zpos::create_shop(std::move(*db), zpos::NewShop{.shop_name = "Bench Store",
-                                                                     .country = "IN",
-                                                                     .state_code = "27",
-                                                                     .tax_id = "27AAPFU0939F1ZV",
-                                                                     .address = "",
-                                                                     .phone = "",
-                                                                     .owner_name = "Owner",
-                                                                     .owner_pin = "1234",
-                                                                     .outlet_name = "Main"});
+                                                                    .country = "IN",
+                                                                    .state_code = "27",
+                                                                    .tax_id = "27AAPFU0939F1ZV",
+                                                                    .address = "",
+                                                                    .phone = "",
+                                                                    .owner_name = "Owner",
+                                                                    .owner_pin = "1234",
+                                                                    .outlet_name = "Main"});
         check(made, "the shop");
         shop.emplace(std::move(*made));
         fill();
@@ -88,8 +88,8 @@ struct PartyShop {
             check(st, "the customers");
             st->bind(1, id)
                 .bind(2, fmt::format("C{:05}", id))
-                .bind(3, fmt::format("{} {} {}", kFirst[(id * 7) % kFirst.size()], kSecond[(id * 3) % kSecond.size()],
-                                     id))
+                .bind(3,
+                      fmt::format("{} {} {}", kFirst[(id * 7) % kFirst.size()], kSecond[(id * 3) % kSecond.size()], id))
                 .bind(4, fmt::format("98{:08}", id * 37))
                 .bind(5, id % 4 == 0 ? std::int64_t{0} : std::int64_t{5'000'000});
             check(zpos::Result<void>(st->run()), "a customer");

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
+#include "base/tax.h"
 #include "shop/create_shop.h"
 #include "shop/settings.h"
-#include "base/tax.h"
 #include "shop/users.h"
 
 namespace {
@@ -23,14 +23,14 @@ struct BenchShop {
         auto db = zpos::db::Connection::open((dir / "bench.zpos").string(), true);
         if (!db) std::abort();
         auto made = zpos::create_shop(std::move(*db), zpos::NewShop{.shop_name = "Bench Store",
-                                                                     .country = "IN",
-                                                                     .state_code = "27",
-                                                                     .tax_id = "27AAPFU0939F1ZV",
-                                                                     .address = "",
-                                                                     .phone = "",
-                                                                     .owner_name = "Owner",
-                                                                     .owner_pin = "1234",
-                                                                     .outlet_name = "Main"});
+                                                                    .country = "IN",
+                                                                    .state_code = "27",
+                                                                    .tax_id = "27AAPFU0939F1ZV",
+                                                                    .address = "",
+                                                                    .phone = "",
+                                                                    .owner_name = "Owner",
+                                                                    .owner_pin = "1234",
+                                                                    .outlet_name = "Main"});
         if (!made) std::abort();
         shop.emplace(std::move(*made));
     }

@@ -13,44 +13,48 @@ namespace {
 class BillCommands : public DispatchTest {
 protected:
     BillCommands() {
-        exec("INSERT INTO customers(id,code,name,phone) VALUES(1,'C00001','Meera Traders','9820012345');"
-             "INSERT INTO items(id,code,name,hsn,unit,track_batches) VALUES(1,'P500','Paracetamol 500','3004','tab',1),"
-             "(2,'SOAP','Bath soap','3401','pcs',0);"
-             "INSERT INTO batches(id,item_id,batch_no,expiry,mrp,cost) VALUES(1,1,'PB-12','2027-03-31',500,38);");
+        exec(
+            "INSERT INTO customers(id,code,name,phone) VALUES(1,'C00001','Meera Traders','9820012345');"
+            "INSERT INTO items(id,code,name,hsn,unit,track_batches) VALUES(1,'P500','Paracetamol 500','3004','tab',1),"
+            "(2,'SOAP','Bath soap','3401','pcs',0);"
+            "INSERT INTO batches(id,item_id,batch_no,expiry,mrp,cost) VALUES(1,1,'PB-12','2027-03-31',500,38);");
         // 1: Meera's sale of two strips, part on account.
-        exec("INSERT INTO bills(kind,outlet_id,counter,session_id,number,fy,seq,date,user,customer_id,customer_name,"
-             "customer_phone,customer_gstin,place_of_supply,tax_mode,gross,discount,taxable,cgst,sgst,igst,cess,"
-             "round_off,total,tendered,change_due,cost,points_earned,points_used,note,rx_ref) VALUES('sale',1,'1',1,"
-             "'S1/2627/00001','2627',1,'2026-06-15','Asha',1,'Meera Traders','9820012345','','27','intra_state',9000,"
-             "450,7634,458,458,0,0,50,8600,5000,0,760,86,0,'','Dr. Rao 2231');"
-             "INSERT INTO bill_lines(bill_id,line_no,item_id,variant_id,batch_id,name,hsn,unit,qty,factor,base_qty,"
-             "price,mrp,gross,discount,taxable,tax_bp,cess_bp,cgst,sgst,igst,cess,total,cost,serial) VALUES(1,1,1,0,1,"
-             "'Paracetamol 500','3004','strip',2000,10000,20000,4500,5000,9000,450,7634,1200,0,458,458,0,0,8550,38,'');"
-             "INSERT INTO payments(bill_id,mode,amount,reference) VALUES(1,'cash',5000,''),(1,'credit',3600,'');"
-             "INSERT INTO customer_txns(customer_id,date,kind,amount,mode,ref_id,session_id,note) VALUES"
-             "(1,'2026-06-15','sale',3600,'credit',1,1,'Bill S1/2627/00001');");
+        exec(
+            "INSERT INTO bills(kind,outlet_id,counter,session_id,number,fy,seq,date,user,customer_id,customer_name,"
+            "customer_phone,customer_gstin,place_of_supply,tax_mode,gross,discount,taxable,cgst,sgst,igst,cess,"
+            "round_off,total,tendered,change_due,cost,points_earned,points_used,note,rx_ref) VALUES('sale',1,'1',1,"
+            "'S1/2627/00001','2627',1,'2026-06-15','Asha',1,'Meera Traders','9820012345','','27','intra_state',9000,"
+            "450,7634,458,458,0,0,50,8600,5000,0,760,86,0,'','Dr. Rao 2231');"
+            "INSERT INTO bill_lines(bill_id,line_no,item_id,variant_id,batch_id,name,hsn,unit,qty,factor,base_qty,"
+            "price,mrp,gross,discount,taxable,tax_bp,cess_bp,cgst,sgst,igst,cess,total,cost,serial) VALUES(1,1,1,0,1,"
+            "'Paracetamol 500','3004','strip',2000,10000,20000,4500,5000,9000,450,7634,1200,0,458,458,0,0,8550,38,'');"
+            "INSERT INTO payments(bill_id,mode,amount,reference) VALUES(1,'cash',5000,''),(1,'credit',3600,'');"
+            "INSERT INTO customer_txns(customer_id,date,kind,amount,mode,ref_id,session_id,note) VALUES"
+            "(1,'2026-06-15','sale',3600,'credit',1,1,'Bill S1/2627/00001');");
         // 2: one strip back as store credit, of which a later sale spent 1000.
-        exec("INSERT INTO bills(kind,outlet_id,counter,session_id,number,fy,seq,date,user,customer_id,customer_name,"
-             "customer_phone,customer_gstin,place_of_supply,tax_mode,original_bill_id,gross,discount,taxable,cgst,sgst,"
-             "igst,cess,round_off,total,cost,points_earned,note) VALUES('return',1,'1',1,'R1/2627/00001','2627',1,"
-             "'2026-06-16','Asha',1,'Meera Traders','9820012345','','27','intra_state',1,4500,225,3817,229,229,0,0,"
-             "25,4300,380,43,'Wrong strength');"
-             "INSERT INTO bill_lines(bill_id,line_no,item_id,variant_id,batch_id,name,hsn,unit,qty,factor,base_qty,"
-             "price,mrp,gross,discount,taxable,tax_bp,cess_bp,cgst,sgst,igst,cess,total,cost,serial,original_line_id)"
-             " VALUES(2,1,1,0,1,'Paracetamol 500','3004','strip',1000,10000,10000,4500,5000,4500,225,3817,1200,0,229,"
-             "229,0,0,4275,38,'',1);"
-             "INSERT INTO payments(bill_id,mode,amount) VALUES(2,'voucher',4300);"
-             "INSERT INTO store_credits(code,bill_id,amount,used) VALUES('R1/2627/00001',2,4300,1000);");
+        exec(
+            "INSERT INTO bills(kind,outlet_id,counter,session_id,number,fy,seq,date,user,customer_id,customer_name,"
+            "customer_phone,customer_gstin,place_of_supply,tax_mode,original_bill_id,gross,discount,taxable,cgst,sgst,"
+            "igst,cess,round_off,total,cost,points_earned,note) VALUES('return',1,'1',1,'R1/2627/00001','2627',1,"
+            "'2026-06-16','Asha',1,'Meera Traders','9820012345','','27','intra_state',1,4500,225,3817,229,229,0,0,"
+            "25,4300,380,43,'Wrong strength');"
+            "INSERT INTO bill_lines(bill_id,line_no,item_id,variant_id,batch_id,name,hsn,unit,qty,factor,base_qty,"
+            "price,mrp,gross,discount,taxable,tax_bp,cess_bp,cgst,sgst,igst,cess,total,cost,serial,original_line_id)"
+            " VALUES(2,1,1,0,1,'Paracetamol 500','3004','strip',1000,10000,10000,4500,5000,4500,225,3817,1200,0,229,"
+            "229,0,0,4275,38,'',1);"
+            "INSERT INTO payments(bill_id,mode,amount) VALUES(2,'voucher',4300);"
+            "INSERT INTO store_credits(code,bill_id,amount,used) VALUES('R1/2627/00001',2,4300,1000);");
         // 3: a walk-in sale of soap.
-        exec("INSERT INTO bills(kind,outlet_id,counter,session_id,number,fy,seq,date,user,customer_id,customer_name,"
-             "customer_phone,customer_gstin,place_of_supply,tax_mode,gross,discount,taxable,cgst,sgst,igst,cess,"
-             "round_off,total,tendered,change_due,cost,points_earned,points_used,note,rx_ref) VALUES('sale',1,'2',0,"
-             "'S1/2627/00002','2627',2,'2026-06-16','Asha',NULL,'Ravi','','','27','intra_state',4000,0,3390,305,305,"
-             "0,0,0,4000,5000,1000,3100,0,0,'','');"
-             "INSERT INTO bill_lines(bill_id,line_no,item_id,variant_id,batch_id,name,hsn,unit,qty,factor,base_qty,"
-             "price,mrp,gross,discount,taxable,tax_bp,cess_bp,cgst,sgst,igst,cess,total,cost,serial) VALUES(3,1,2,0,0,"
-             "'Bath soap','3401','pcs',1000,1000,1000,4000,4500,4000,0,3390,1800,0,305,305,0,0,4000,3100,'');"
-             "INSERT INTO payments(bill_id,mode,amount,reference) VALUES(3,'cash',4000,'');");
+        exec(
+            "INSERT INTO bills(kind,outlet_id,counter,session_id,number,fy,seq,date,user,customer_id,customer_name,"
+            "customer_phone,customer_gstin,place_of_supply,tax_mode,gross,discount,taxable,cgst,sgst,igst,cess,"
+            "round_off,total,tendered,change_due,cost,points_earned,points_used,note,rx_ref) VALUES('sale',1,'2',0,"
+            "'S1/2627/00002','2627',2,'2026-06-16','Asha',NULL,'Ravi','','','27','intra_state',4000,0,3390,305,305,"
+            "0,0,0,4000,5000,1000,3100,0,0,'','');"
+            "INSERT INTO bill_lines(bill_id,line_no,item_id,variant_id,batch_id,name,hsn,unit,qty,factor,base_qty,"
+            "price,mrp,gross,discount,taxable,tax_bp,cess_bp,cgst,sgst,igst,cess,total,cost,serial) VALUES(3,1,2,0,0,"
+            "'Bath soap','3401','pcs',1000,1000,1000,4000,4500,4000,0,3390,1800,0,305,305,0,0,4000,3100,'');"
+            "INSERT INTO payments(bill_id,mode,amount,reference) VALUES(3,'cash',4000,'');");
     }
 
     std::string ask(std::string_view cmd, std::string_view a) {

@@ -1,7 +1,7 @@
 // Sub-commands of the counter day: opening, pay-ins and pay-outs, closing and
 // the day's figures.
-#include "shop/counter_day.h"
 #include "dispatch.h"
+#include "shop/counter_day.h"
 
 namespace zpos::cmd {
 

@@ -1,5 +1,5 @@
-#include "base/dates.h"
 #include "dispatch.h"
+#include "base/dates.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +27,7 @@ std::int64_t Call::integer(std::string_view key) const {
     if (v->is_number_unsigned()) {
         auto u = v->get<std::uint64_t>();
         return u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ? 0
-                                                                                         : static_cast<std::int64_t>(u);
+                                                                                        : static_cast<std::int64_t>(u);
     }
     if (v->is_number_integer()) return v->get<std::int64_t>();
     return 0;
@@ -105,8 +105,8 @@ std::expected<std::string, std::string> pos_dispatch(ShopLock& lock, std::string
     return pos_dispatch(lock, pos_commands(), cmd, a);
 }
 
-std::expected<std::string, std::string> pos_dispatch(ShopLock& lock, const CommandTable& table,
-                                                     std::string_view cmd, const Json& a) {
+std::expected<std::string, std::string> pos_dispatch(ShopLock& lock, const CommandTable& table, std::string_view cmd,
+                                                     const Json& a) {
     // The answer is built and written out while the lock is held, so nothing
     // the handler returned can change under it.
     return lock.with([&](std::optional<OpenShop>& open) -> std::expected<std::string, std::string> {

@@ -15,8 +15,8 @@
 
 #include "base/dates.h"
 #include "base/error.h"
-#include "open_shop.h"
 #include "base/record.h"
+#include "open_shop.h"
 #include "shop/shop.h"
 
 namespace zpos::cmd {
@@ -129,7 +129,7 @@ void add_quote_commands(CommandTable& table);
 // UTF-8 replaced, so building it never fails) or the error's text, made here
 // and nowhere else.
 std::expected<std::string, std::string> pos_dispatch(ShopLock& lock, std::string_view cmd, const Json& a);
-std::expected<std::string, std::string> pos_dispatch(ShopLock& lock, const CommandTable& table,
-                                                     std::string_view cmd, const Json& a);
+std::expected<std::string, std::string> pos_dispatch(ShopLock& lock, const CommandTable& table, std::string_view cmd,
+                                                     const Json& a);
 
 }  // namespace zpos::cmd

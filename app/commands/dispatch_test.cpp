@@ -10,12 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include "dispatch_fixture.h"
-#include "shop/test_fixture.h"
-#include "shop/settings.h"
-#include "shop/users.h"
 #include "base/dates.h"
 #include "base/json_in.h"
+#include "dispatch_fixture.h"
+#include "shop/settings.h"
+#include "shop/test_fixture.h"
+#include "shop/users.h"
 
 namespace zpos::cmd {
 namespace {
@@ -41,7 +41,6 @@ protected:
         });
         return t;
     }
-
 };
 
 TEST(DispatchNoShop, EveryNameAnswersThatNoShopIsOpen) {
@@ -75,8 +74,7 @@ TEST_F(Dispatch, LenientAndStrictReadersOfOneValue) {
         const char* a;
         const char* answer;
     } cases[] = {
-        {R"({})",
-         R"({"at_least_1":1,"integer":0,"only_true":false,"optional":null,"text":"","unless_false":true})"},
+        {R"({})", R"({"at_least_1":1,"integer":0,"only_true":false,"optional":null,"text":"","unless_false":true})"},
         {R"({"v":null})",
          R"({"at_least_1":1,"integer":0,"only_true":false,"optional":null,"text":"","unless_false":true})"},
         {R"({"v":-7})",
@@ -112,10 +110,8 @@ TEST_F(Dispatch, LenientAndStrictReadersOfOneValue) {
         {R"({"v":1,"v":2})",
          R"({"at_least_1":2,"integer":2,"only_true":false,"optional":2,"text":"","unless_false":true})"},
         // An `a` that is not an object has no keys at all.
-        {R"([5])",
-         R"({"at_least_1":1,"integer":0,"only_true":false,"optional":null,"text":"","unless_false":true})"},
-        {R"(5)",
-         R"({"at_least_1":1,"integer":0,"only_true":false,"optional":null,"text":"","unless_false":true})"},
+        {R"([5])", R"({"at_least_1":1,"integer":0,"only_true":false,"optional":null,"text":"","unless_false":true})"},
+        {R"(5)", R"({"at_least_1":1,"integer":0,"only_true":false,"optional":null,"text":"","unless_false":true})"},
     };
     for (const auto& c : cases) EXPECT_EQ(pos("echo", c.a, table), c.answer) << c.a;
 }
@@ -197,8 +193,10 @@ TEST_F(Dispatch, RecordArgumentsFailBeforeAnythingChanges) {
         const char* answer;
     } cases[] = {
         {"save_settings", R"({})", "ERR argument 'settings': invalid type: null, expected struct Settings"},
-        {"save_settings", R"([{"country":"AE"}])", "ERR argument 'settings': invalid type: null, expected struct Settings"},
-        {"save_settings", R"({"settings":null})", "ERR argument 'settings': invalid type: null, expected struct Settings"},
+        {"save_settings", R"([{"country":"AE"}])",
+         "ERR argument 'settings': invalid type: null, expected struct Settings"},
+        {"save_settings", R"({"settings":null})",
+         "ERR argument 'settings': invalid type: null, expected struct Settings"},
         {"save_settings", R"({"settings":{"round_to":1.5}})",
          "ERR argument 'settings': invalid type: floating point `1.5`, expected i64"},
         {"save_settings", R"({"settings":{"round_to":"x","country":5}})",
@@ -213,9 +211,11 @@ TEST_F(Dispatch, RecordArgumentsFailBeforeAnythingChanges) {
          "ERR argument 'settings': invalid type: integer `100000000000000000000000`, expected a string"},
         {"save_outlet", R"({"outlet":{"id":100000000000000000000000}})",
          "ERR argument 'outlet': invalid value: integer `100000000000000000000000`, expected i64"},
-        {"save_outlet", R"({"outlet":{"id":0,"code":"B","name":"B","address":"","phone":"","state_code":"","bill_prefix":"S2/","return_prefix":"R2/","active":true}})",
+        {"save_outlet",
+         R"({"outlet":{"id":0,"code":"B","name":"B","address":"","phone":"","state_code":"","bill_prefix":"S2/","return_prefix":"R2/","active":true}})",
          "ERR argument 'outlet': missing field `gstin`"},
-        {"save_outlet", R"({"outlet":{"id":0,"name":"B","address":"","phone":"","gstin":"","state_code":"","bill_prefix":"S2/","return_prefix":"R2/"}})",
+        {"save_outlet",
+         R"({"outlet":{"id":0,"name":"B","address":"","phone":"","gstin":"","state_code":"","bill_prefix":"S2/","return_prefix":"R2/"}})",
          "ERR argument 'outlet': missing field `code`"},
         {"save_outlet", R"({"outlet":[0,"B","B","","","","","S2/","R2/"]})",
          "ERR argument 'outlet': invalid length 9, expected struct Outlet with 10 elements"},
@@ -248,8 +248,7 @@ TEST_F(Dispatch, RecordArgumentsFailBeforeAnythingChanges) {
 TEST_F(Dispatch, SettingsReadDefaultedFromObjectOrArray) {
     ASSERT_EQ(pos("login", R"({"name":"Asha","pin":"1234"})").substr(0, 1), "{");
     EXPECT_EQ(pos("save_settings", R"({"settings":{"country":"AE","no_such_key":[1,{"x":null}]}})"), "null");
-    EXPECT_EQ(text_of("SELECT value FROM meta WHERE key='settings'"),
-              rec::to_stored_text([] {
+    EXPECT_EQ(text_of("SELECT value FROM meta WHERE key='settings'"), rec::to_stored_text([] {
                   Settings s = default_settings();
                   s.country = "AE";
                   return s;
@@ -292,11 +291,12 @@ TEST_F(Dispatch, AFailureInsideBreaksTheLock) {
             EXPECT_EQ(answer.error(), "poisoned lock: another task failed inside");
         }
         EXPECT_EQ(fresh.clear().error(), "poisoned lock: another task failed inside");
-        EXPECT_EQ(fresh.replace(OpenShop{must(test::create_shop_file(dir.file(std::string(c.name) + "2.zpos"),
-                                                                      test::india_shop())),
-                                         "q"})
-                      .error(),
-                  "poisoned lock: another task failed inside");
+        EXPECT_EQ(
+            fresh
+                .replace(OpenShop{
+                    must(test::create_shop_file(dir.file(std::string(c.name) + "2.zpos"), test::india_shop())), "q"})
+                .error(),
+            "poisoned lock: another task failed inside");
     }
     EXPECT_FALSE(lock.poisoned());
 }
@@ -305,12 +305,11 @@ TEST_F(Dispatch, AFailureInsideBreaksTheLock) {
 // their place; writing the answer never throws, so the lock stays sound.
 TEST_F(Dispatch, TextThatIsNotUtf8IsReplacedNotFatal) {
     exec("UPDATE users SET name=CAST(X'41FF73C3' AS TEXT)");
-    EXPECT_EQ(pos("users", "{}"),
-              R"([{"active":true,"id":1,"max_discount_bp":10000,"name":"A)"
-              "\xEF\xBF\xBD"
-              "s"
-              "\xEF\xBF\xBD"
-              R"(","outlet_id":null,"role":"owner"}])");
+    EXPECT_EQ(pos("users", "{}"), R"([{"active":true,"id":1,"max_discount_bp":10000,"name":"A)"
+                                  "\xEF\xBF\xBD"
+                                  "s"
+                                  "\xEF\xBF\xBD"
+                                  R"(","outlet_id":null,"role":"owner"}])");
     EXPECT_FALSE(lock.poisoned());
     EXPECT_EQ(pos("logout", "{}"), "null");
 }
@@ -379,23 +378,27 @@ TEST_F(Dispatch, WhoamiForEachRole) {
     const std::string cashier_user =
         R"("user":{"active":true,"id":3,"max_discount_bp":0,"name":"Ravi","outlet_id":1,"role":"cashier"}})";
     ASSERT_EQ(pos("login", R"({"name":"Ravi","pin":"3333"})").substr(0, 1), "{");
-    EXPECT_EQ(whoami(), fmt::format(R"({{"can":{{"cancel":false,"items":false,"price":false,"purchase":false,)"
-                                    R"("reports":false,"return":false,"settings":false,"stock":false,"users":false}},{},)",
-                                    kPath) +
-                            cashier_user);
+    EXPECT_EQ(whoami(),
+              fmt::format(R"({{"can":{{"cancel":false,"items":false,"price":false,"purchase":false,)"
+                          R"("reports":false,"return":false,"settings":false,"stock":false,"users":false}},{},)",
+                          kPath) +
+                  cashier_user);
     // A cashier's returns follow the setting at the moment of the call.
-    exec("UPDATE meta SET value=replace(value,'\"cashier_can_return\":false','\"cashier_can_return\":true') "
-         "WHERE key='settings'");
-    EXPECT_EQ(whoami(), fmt::format(R"({{"can":{{"cancel":false,"items":false,"price":false,"purchase":false,)"
-                                    R"("reports":false,"return":true,"settings":false,"stock":false,"users":false}},{},)",
-                                    kPath) +
-                            cashier_user);
+    exec(
+        "UPDATE meta SET value=replace(value,'\"cashier_can_return\":false','\"cashier_can_return\":true') "
+        "WHERE key='settings'");
+    EXPECT_EQ(whoami(),
+              fmt::format(R"({{"can":{{"cancel":false,"items":false,"price":false,"purchase":false,)"
+                          R"("reports":false,"return":true,"settings":false,"stock":false,"users":false}},{},)",
+                          kPath) +
+                  cashier_user);
     EXPECT_EQ(pos("logout", "{}"), "null");
     EXPECT_EQ(pos("logout", "{}"), "null");
-    EXPECT_EQ(whoami(), fmt::format(R"({{"can":{{"cancel":false,"items":false,"price":false,"purchase":false,)"
-                                    R"("reports":false,"return":false,"settings":false,"stock":false,"users":false}},{},)"
-                                    R"("user":null}})",
-                                    kPath));
+    EXPECT_EQ(whoami(),
+              fmt::format(R"({{"can":{{"cancel":false,"items":false,"price":false,"purchase":false,)"
+                          R"("reports":false,"return":false,"settings":false,"stock":false,"users":false}},{},)"
+                          R"("user":null}})",
+                          kPath));
 }
 
 TEST_F(Dispatch, SaveUserFlagsAndOutlet) {
@@ -403,7 +406,8 @@ TEST_F(Dispatch, SaveUserFlagsAndOutlet) {
     EXPECT_EQ(pos("save_user", R"({"role":"cashier","id":0,"name":"A1","pin":"1111","active":null})"), "2");
     EXPECT_EQ(pos("save_user", R"({"role":"cashier","id":0,"name":"A2","pin":"1111","active":"no"})"), "3");
     EXPECT_EQ(pos("save_user", R"({"role":"cashier","id":0,"name":"A3","pin":"1111","active":false})"), "4");
-    EXPECT_EQ(pos("save_user", R"({"role":"cashier","id":0,"name":"A4","pin":"1111","outlet_id":null,"max_discount_bp":20000})"),
+    EXPECT_EQ(pos("save_user",
+                  R"({"role":"cashier","id":0,"name":"A4","pin":"1111","outlet_id":null,"max_discount_bp":20000})"),
               "5");
     EXPECT_EQ(pos("save_user", R"({"role":"","id":0,"name":"A5","pin":"1111"})"),
               "ERR '' is not a role (owner, manager, cashier)");
@@ -414,9 +418,10 @@ TEST_F(Dispatch, SaveUserFlagsAndOutlet) {
 
 TEST_F(Dispatch, AdministrationAnswers) {
     ASSERT_EQ(pos("login", R"({"name":"Asha","pin":"1234"})").substr(0, 1), "{");
-    EXPECT_EQ(pos("outlets", "{}"),
-              R"([{"active":true,"address":"1 Market Road, Pune","bill_prefix":"S1/","code":"M","gstin":"27AAPFU0939F1ZV",)"
-              R"("id":1,"name":"Main shop","phone":"98200 00000","return_prefix":"R1/","state_code":"27"}])");
+    EXPECT_EQ(
+        pos("outlets", "{}"),
+        R"([{"active":true,"address":"1 Market Road, Pune","bill_prefix":"S1/","code":"M","gstin":"27AAPFU0939F1ZV",)"
+        R"("id":1,"name":"Main shop","phone":"98200 00000","return_prefix":"R1/","state_code":"27"}])");
     EXPECT_EQ(pos("save_outlet", R"({"outlet":[0,"B","Branch","","","","","S2/","R2/",true]})"), "2");
     EXPECT_EQ(pos("save_outlet", R"({"outlet":{"id":0,"code":"b","name":"Again","address":"","phone":"","gstin":"",)"
                                  R"("state_code":"","bill_prefix":"S3/","return_prefix":"R3/","active":true}})"),

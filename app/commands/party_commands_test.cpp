@@ -50,8 +50,9 @@ TEST_F(PartyCommands, CustomersAndTheirAccounts) {
     const auto zed_days = day_number(today) - day_number("2000-01-01");
 
     run({
-        {"save_customer", R"({"customer":{"name":" Corner Bakery ","phone":"98200 12345","opening_due":50000,)"
-                          R"("active":false,"due":7,"points":9}})",
+        {"save_customer",
+         R"({"customer":{"name":" Corner Bakery ","phone":"98200 12345","opening_due":50000,)"
+         R"("active":false,"due":7,"points":9}})",
          "2"},
         {"customer", R"({"id":2})",
          R"({"active":true,"address":"","code":"C00002","credit_limit":0,"due":50000,"email":"","gstin":"","id":2,)"
@@ -66,22 +67,25 @@ TEST_F(PartyCommands, CustomersAndTheirAccounts) {
         {"find_customers", R"({"q":"","limit":0})",
          R"([{"active":true,"address":"","code":"C00003","credit_limit":25000,"due":0,"email":"","gstin":"","id":3,)"
          R"("name":"Anand Stores","opening_due":0,"phone":"","points":0,"price_list_id":null,"state_code":""}])"},
-        {"find_customers", R"({"q":"","limit":-5})", R"([{"active":true,"address":"","code":"C00003",)"
-                                                     R"("credit_limit":25000,"due":0,"email":"","gstin":"","id":3,)"
-                                                     R"("name":"Anand Stores","opening_due":0,"phone":"","points":0,)"
-                                                     R"("price_list_id":null,"state_code":""}])"},
-        {"find_customers", R"({"q":"","limit":"10"})", R"([{"active":true,"address":"","code":"C00003",)"
-                                                       R"("credit_limit":25000,"due":0,"email":"","gstin":"","id":3,)"
-                                                       R"("name":"Anand Stores","opening_due":0,"phone":"","points":0,)"
-                                                       R"("price_list_id":null,"state_code":""}])"},
+        {"find_customers", R"({"q":"","limit":-5})",
+         R"([{"active":true,"address":"","code":"C00003",)"
+         R"("credit_limit":25000,"due":0,"email":"","gstin":"","id":3,)"
+         R"("name":"Anand Stores","opening_due":0,"phone":"","points":0,)"
+         R"("price_list_id":null,"state_code":""}])"},
+        {"find_customers", R"({"q":"","limit":"10"})",
+         R"([{"active":true,"address":"","code":"C00003",)"
+         R"("credit_limit":25000,"due":0,"email":"","gstin":"","id":3,)"
+         R"("name":"Anand Stores","opening_due":0,"phone":"","points":0,)"
+         R"("price_list_id":null,"state_code":""}])"},
         {"find_customers", R"({"q":" BAKERY ","limit":10})",
          R"([{"active":true,"address":"","code":"C00002","credit_limit":0,"due":50000,"email":"","gstin":"","id":2,)"
          R"("name":"Corner Bakery","opening_due":0,"phone":"9820012345","points":0,"price_list_id":null,)"
          R"("state_code":""}])"},
         {"find_customers", R"({"q":"nobody","limit":10})", "[]"},
 
-        {"receive_from_customer", R"({"id":2,"amount":30000,"mode":"upi","date":"2024-01-20","outlet_id":1,)"
-                                  R"("counter":"1","note":" part "})",
+        {"receive_from_customer",
+         R"({"id":2,"amount":30000,"mode":"upi","date":"2024-01-20","outlet_id":1,)"
+         R"("counter":"1","note":" part "})",
          "3"},
         {"receive_from_customer", R"({"id":2,"amount":"30000","mode":"upi","date":"2024-01-20","outlet_id":1})",
          "ERR amount must be more than zero"},
@@ -135,13 +139,13 @@ TEST_F(PartyCommands, SuppliersAndTheirAccounts) {
          R"({"active":true,"address":"","code":"V0001","due":70000,"gstin":"","id":1,"name":"Mill",)"
          R"("opening_due":0,"phone":"020 5555","state_code":""}])"},
         {"save_supplier", R"({"supplier":{"id":9,"name":"Ghost"}})", "ERR not found: supplier 9"},
-        {"pay_supplier", R"({"id":1,"amount":20000,"mode":"bank","date":"2024-01-21","outlet_id":1,"counter":"",)"
-                         R"("note":"NEFT"})",
+        {"pay_supplier",
+         R"({"id":1,"amount":20000,"mode":"bank","date":"2024-01-21","outlet_id":1,"counter":"",)"
+         R"("note":"NEFT"})",
          "2"},
         {"pay_supplier", R"({"id":1,"amount":20000,"mode":"cheque","date":"2024-01-21"})",
          "ERR 'cheque' is not a payment mode"},
-        {"pay_supplier", R"({"id":"1","amount":20000,"mode":"bank","date":"2024-01-21"})",
-         "ERR not found: supplier 0"},
+        {"pay_supplier", R"({"id":"1","amount":20000,"mode":"bank","date":"2024-01-21"})", "ERR not found: supplier 0"},
         {"supplier_statement", R"({"id":1})",
          R"([{"amount":-20000,"balance":-20000,"date":"2024-01-21","id":2,"kind":"payment","mode":"bank",)"
          R"("note":"NEFT","ref_id":0},)"
@@ -159,7 +163,8 @@ TEST_F(PartyCommands, ARecordThatDoesNotReadChangesNothing) {
     const auto before = written();
     run({
         {"save_customer", R"({})", "ERR argument 'customer': invalid type: null, expected struct Customer"},
-        {"save_customer", R"({"customer":null})", "ERR argument 'customer': invalid type: null, expected struct Customer"},
+        {"save_customer", R"({"customer":null})",
+         "ERR argument 'customer': invalid type: null, expected struct Customer"},
         {"save_customer", R"({"customer":"Corner Bakery"})",
          R"(ERR argument 'customer': invalid type: string "Corner Bakery", expected struct Customer)"},
         {"save_customer", R"({"customer":{"id":"1","name":"X"}})",

@@ -15,16 +15,18 @@ namespace {
 class QuoteCommands : public DispatchTest {
 protected:
     QuoteCommands() {
-        exec("INSERT INTO items(id,code,name,hsn,unit,loose,tax_bp,price_includes_tax,price,mrp,cost,track_batches,"
-             "rx_required,warranty_months) VALUES"
-             "(1,'RICE','Rice','1006','kg',1,1800,1,5900,6000,4000,0,0,0),"
-             "(3,'SHIRT','Shirt','6105','pcs',0,500,1,49900,59900,30000,0,0,6),"
-             "(4,'PCM','Paracetamol','3004','strip',0,1200,1,3300,3400,2000,1,1,0)");
+        exec(
+            "INSERT INTO items(id,code,name,hsn,unit,loose,tax_bp,price_includes_tax,price,mrp,cost,track_batches,"
+            "rx_required,warranty_months) VALUES"
+            "(1,'RICE','Rice','1006','kg',1,1800,1,5900,6000,4000,0,0,0),"
+            "(3,'SHIRT','Shirt','6105','pcs',0,500,1,49900,59900,30000,0,0,6),"
+            "(4,'PCM','Paracetamol','3004','strip',0,1200,1,3300,3400,2000,1,1,0)");
         exec("INSERT INTO variants(id,item_id,size,colour,price) VALUES(11,3,'M','Red',45000)");
         exec("INSERT INTO batches(id,item_id,batch_no,expiry,mrp,price,cost) VALUES(22,4,'B','2025-06-30',0,2800,0)");
-        exec("INSERT INTO stock_moves(outlet_id,item_id,variant_id,batch_id,qty,kind,date) VALUES"
-             "(1,1,0,0,2500,'adjust','2025-01-01'),(1,3,11,0,2000,'adjust','2025-01-01'),"
-             "(1,4,0,22,2000,'adjust','2025-01-01')");
+        exec(
+            "INSERT INTO stock_moves(outlet_id,item_id,variant_id,batch_id,qty,kind,date) VALUES"
+            "(1,1,0,0,2500,'adjust','2025-01-01'),(1,3,11,0,2000,'adjust','2025-01-01'),"
+            "(1,4,0,22,2000,'adjust','2025-01-01')");
     }
 
     struct Case {

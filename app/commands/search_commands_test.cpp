@@ -11,17 +11,20 @@ class SearchCommands : public DispatchTest {
 protected:
     SearchCommands() {
         exec("INSERT INTO outlets(id,code,name,bill_prefix,return_prefix) VALUES(2,'B','Branch','S2/','R2/')");
-        exec("INSERT INTO items(id,code,name,category,unit,loose,tax_bp,price,mrp,barcode,track_batches,"
-             "reorder_level,scale_code,active) VALUES"
-             "(1,'ab12','Rice','Staples','kg',1,500,5000,5500,'8901',1,2000,'42',1),"
-             "(2,'SH1','Shirt','Clothing','pcs',0,1200,50000,0,'',0,0,'',1),"
-             "(3,'OS1','Old soap','','pcs',0,0,100,0,'',0,0,'',0),"
-             "(4,'BR1','Basmati rice','Staples','kg',1,500,9000,0,'',0,0,'',1)");
-        exec("INSERT INTO variants(id,item_id,size,colour,sku,barcode,price,active) VALUES"
-             "(10,2,'M','Red','SH-M','7001',45000,1),(13,3,'S','','','7003',NULL,1)");
+        exec(
+            "INSERT INTO items(id,code,name,category,unit,loose,tax_bp,price,mrp,barcode,track_batches,"
+            "reorder_level,scale_code,active) VALUES"
+            "(1,'ab12','Rice','Staples','kg',1,500,5000,5500,'8901',1,2000,'42',1),"
+            "(2,'SH1','Shirt','Clothing','pcs',0,1200,50000,0,'',0,0,'',1),"
+            "(3,'OS1','Old soap','','pcs',0,0,100,0,'',0,0,'',0),"
+            "(4,'BR1','Basmati rice','Staples','kg',1,500,9000,0,'',0,0,'',1)");
+        exec(
+            "INSERT INTO variants(id,item_id,size,colour,sku,barcode,price,active) VALUES"
+            "(10,2,'M','Red','SH-M','7001',45000,1),(13,3,'S','','','7003',NULL,1)");
         exec("INSERT INTO units(item_id,unit,factor,barcode) VALUES(2,'box',12000,'5001')");
-        exec("INSERT INTO stock_moves(outlet_id,item_id,qty,kind,date) VALUES(1,1,-1500,'sale','2026-01-02'),"
-             "(2,1,4000,'purchase','2026-01-02')");
+        exec(
+            "INSERT INTO stock_moves(outlet_id,item_id,qty,kind,date) VALUES(1,1,-1500,'sale','2026-01-02'),"
+            "(2,1,4000,'purchase','2026-01-02')");
     }
 };
 

@@ -19,17 +19,20 @@ protected:
     StockCommands() : today(today_string()) {
         login();
         EXPECT_EQ(pos("save_outlet", R"({"outlet":[0,"B","Branch","","","","","S2/","R2/",true]})"), "2");
-        exec("INSERT INTO items(id,code,name,unit,cost,reorder_level,track_batches) VALUES"
-             "(1,'R','Rice','kg',4000,10000,0),(2,'SY','Syrup','btl',9000,0,1),(3,'SH','Shirt','pcs',30000,0,0)");
+        exec(
+            "INSERT INTO items(id,code,name,unit,cost,reorder_level,track_batches) VALUES"
+            "(1,'R','Rice','kg',4000,10000,0),(2,'SY','Syrup','btl',9000,0,1),(3,'SH','Shirt','pcs',30000,0,0)");
         exec("INSERT INTO variants(id,item_id,size,colour,active) VALUES(31,3,'M','Red',1)");
-        exec(fmt::format("INSERT INTO batches(id,item_id,batch_no,expiry,mrp,price,cost) VALUES"
-                         "(21,2,'S-OLD','2000-01-31',12000,NULL,8500),(22,2,'S-NOW','{}',12000,NULL,8700),"
-                         "(23,2,'S-OPEN','',0,9900,8800)",
-                         today));
-        exec("INSERT INTO stock_moves(outlet_id,item_id,variant_id,batch_id,qty,kind,date) VALUES"
-             "(1,1,0,0,5000,'purchase','2025-01-01'),(2,1,0,0,1500,'purchase','2025-01-01'),"
-             "(1,2,0,21,1000,'purchase','2025-01-01'),(2,2,0,22,2000,'purchase','2025-01-01'),"
-             "(1,3,31,0,3000,'purchase','2025-01-01')");
+        exec(
+            fmt::format("INSERT INTO batches(id,item_id,batch_no,expiry,mrp,price,cost) VALUES"
+                        "(21,2,'S-OLD','2000-01-31',12000,NULL,8500),(22,2,'S-NOW','{}',12000,NULL,8700),"
+                        "(23,2,'S-OPEN','',0,9900,8800)",
+                        today));
+        exec(
+            "INSERT INTO stock_moves(outlet_id,item_id,variant_id,batch_id,qty,kind,date) VALUES"
+            "(1,1,0,0,5000,'purchase','2025-01-01'),(2,1,0,0,1500,'purchase','2025-01-01'),"
+            "(1,2,0,21,1000,'purchase','2025-01-01'),(2,2,0,22,2000,'purchase','2025-01-01'),"
+            "(1,3,31,0,3000,'purchase','2025-01-01')");
     }
 
     // The answer with today's date written as <today>.
@@ -42,9 +45,10 @@ protected:
 
     // The moves written by the sub-commands, oldest first.
     std::string new_moves() {
-        return text_of("SELECT COALESCE(group_concat(outlet_id||'/'||item_id||'/'||variant_id||'/'||batch_id||'/'||"
-                       "qty||'/'||cost||'/'||kind||'/'||ref_id||'/'||date||'/'||note,' | '),'') FROM (SELECT * "
-                       "FROM stock_moves WHERE id>5 ORDER BY id)");
+        return text_of(
+            "SELECT COALESCE(group_concat(outlet_id||'/'||item_id||'/'||variant_id||'/'||batch_id||'/'||"
+            "qty||'/'||cost||'/'||kind||'/'||ref_id||'/'||date||'/'||note,' | '),'') FROM (SELECT * "
+            "FROM stock_moves WHERE id>5 ORDER BY id)");
     }
 
     std::string today;
@@ -160,9 +164,10 @@ TEST_F(StockCommands, AdjustStockReadsItsLineStrictlyBeforeAnythingRuns) {
     };
     std::int64_t audits = int_of("SELECT COUNT(*) FROM audit_log");
     for (const auto& c : cases) EXPECT_EQ(pos(c.cmd, c.a), c.answer) << c.a;
-    EXPECT_EQ(new_moves(), "1/1/0/0/-500/4000/adjust/0/2025-02-10/broken | "
-                           "2/3/31/0/1000/30000/adjust/0/2025-02-10/count | "
-                           "1/2/0/21/250/8500/adjust/0/2025-02-10/found");
+    EXPECT_EQ(new_moves(),
+              "1/1/0/0/-500/4000/adjust/0/2025-02-10/broken | "
+              "2/3/31/0/1000/30000/adjust/0/2025-02-10/count | "
+              "1/2/0/21/250/8500/adjust/0/2025-02-10/found");
     EXPECT_EQ(int_of("SELECT COUNT(*) FROM audit_log"), audits + 3);
     EXPECT_EQ(text_of("SELECT detail FROM audit_log ORDER BY id DESC LIMIT 1"), "Syrup +0.25 (found)");
 }
@@ -194,8 +199,7 @@ TEST_F(StockCommands, TransferStockReadsItsLinesStrictlyBeforeAnythingRuns) {
         // The lines read; the transfer itself refuses.
         {"transfer_stock", R"({"from":1,"to":2,"date":"2025-02-10","lines":[]})",
          "ERR add at least one item to transfer"},
-        {"transfer_stock", R"({"from":"1","to":1,"date":"2025-02-10","lines":[]})",
-         "ERR not found: outlet 0"},
+        {"transfer_stock", R"({"from":"1","to":1,"date":"2025-02-10","lines":[]})", "ERR not found: outlet 0"},
         {"transfer_stock", R"({"from":2,"to":2,"date":"2025-02-10","lines":[[1,null,null,5]]})",
          "ERR choose two different outlets"},
         {"transfer_stock", R"({"from":1,"to":2,"date":"2025-02-10","lines":[[1,null,null,5],[2,null,41,5]]})",
@@ -205,12 +209,13 @@ TEST_F(StockCommands, TransferStockReadsItsLinesStrictlyBeforeAnythingRuns) {
     };
     std::int64_t audits = int_of("SELECT COUNT(*) FROM audit_log");
     for (const auto& c : cases) EXPECT_EQ(pos(c.cmd, c.a), c.answer) << c.a;
-    EXPECT_EQ(new_moves(), "1/1/0/0/-1000/4000/transfer_out/1/2025-02-10/ | "
-                           "2/1/0/0/1000/4000/transfer_in/1/2025-02-10/ | "
-                           "1/3/31/0/-500/30000/transfer_out/1/2025-02-10/ | "
-                           "2/3/31/0/500/30000/transfer_in/1/2025-02-10/ | "
-                           "2/2/0/22/-500/9000/transfer_out/2/2025-02-10/ | "
-                           "1/2/0/22/500/9000/transfer_in/2/2025-02-10/");
+    EXPECT_EQ(new_moves(),
+              "1/1/0/0/-1000/4000/transfer_out/1/2025-02-10/ | "
+              "2/1/0/0/1000/4000/transfer_in/1/2025-02-10/ | "
+              "1/3/31/0/-500/30000/transfer_out/1/2025-02-10/ | "
+              "2/3/31/0/500/30000/transfer_in/1/2025-02-10/ | "
+              "2/2/0/22/-500/9000/transfer_out/2/2025-02-10/ | "
+              "1/2/0/22/500/9000/transfer_in/2/2025-02-10/");
     EXPECT_EQ(text_of("SELECT group_concat(id||'/'||from_outlet||'/'||to_outlet||'/'||note,' | ') FROM transfers"),
               "1/1/2/restock | 2/2/1/");
     EXPECT_EQ(int_of("SELECT COUNT(*) FROM audit_log"), audits + 2);

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app_state.h"
-#include "shop/outlets.h"
 #include "base/record.h"
+#include "shop/outlets.h"
 #include "shop/settings.h"
 #include "shop/shop.h"
 

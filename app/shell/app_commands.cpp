@@ -8,11 +8,11 @@
 #include <cerrno>
 
 #include "activation.h"
+#include "base/dates.h"
+#include "base/record.h"
 #include "dispatch.h"
 #include "file_write.h"
 #include "prefs.h"
-#include "base/dates.h"
-#include "base/record.h"
 #include "shop/shop_file.h"
 
 namespace zpos::shell {

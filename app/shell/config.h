@@ -11,7 +11,7 @@ struct WindowConfig {
     std::string_view label;    // "main"
     std::string_view content;  // the page of the embedded assets it shows
     std::string_view title;
-    int width = 0;             // inner size in logical pixels
+    int width = 0;  // inner size in logical pixels
     int height = 0;
     int min_width = 0;
     int min_height = 0;

@@ -142,7 +142,8 @@ TEST_F(ShellTest, WriteFileRefusesWhatIsNotARegularFile) {
 // export whole and no temporary file behind.
 TEST_F(ShellTest, AFailedOverwriteKeepsThePreviousFile) {
     put_file(file("gstr1.json"), "{\"previous\":true}");
-    struct sigaction ignore {}, before{};
+    struct sigaction ignore {
+    }, before{};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGXFSZ, &ignore, &before);
     rlimit was{};
@@ -164,7 +165,8 @@ TEST_F(ShellTest, AFailedOverwriteKeepsThePreviousFile) {
 TEST_F(ShellTest, AFailedPrefsWriteKeepsTheOldFile) {
     ASSERT_EQ(call("set_counter", R"({"outletId":1,"counter":"1"})"), "null");
     std::string before = read_file(prefs_file());
-    struct sigaction ignore {}, old_action{};
+    struct sigaction ignore {
+    }, old_action{};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGXFSZ, &ignore, &old_action);
     rlimit was{};

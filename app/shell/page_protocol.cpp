@@ -125,8 +125,7 @@ std::expected<SaveRequest, std::string> read_save_request(const json& args) {
     if (!options) return std::unexpected(options.error());
     SaveRequest request;
     if (auto path = (*options)->find("defaultPath"); path != (*options)->end() && !path->is_null()) {
-        if (!path->is_string())
-            return invalid(kDialogSave, "options", "defaultPath: " + wrong_type(*path, "a string"));
+        if (!path->is_string()) return invalid(kDialogSave, "options", "defaultPath: " + wrong_type(*path, "a string"));
         request.default_path = path->get<std::string>();
     }
     auto filters = read_filters(**options);

@@ -10,7 +10,10 @@ namespace {
 using nlohmann::json;
 
 TEST(PageProtocol, WindowCallsStayOnTheWindowAndTheRestGoToTheRouter) {
-    const struct { const char* cmd; Route route; } cases[] = {
+    const struct {
+        const char* cmd;
+        Route route;
+    } cases[] = {
         {"plugin:dialog|message", Route::DialogMessage},
         {"plugin:dialog|open", Route::DialogOpen},
         {"plugin:dialog|save", Route::DialogSave},
@@ -93,7 +96,11 @@ std::string refusal(Reader reader, const json& args) {
 }
 
 TEST(PageProtocol, RefusesDialogArgumentsThatDoNotRead) {
-    const struct { Reader reader; const char* args; const char* error; } cases[] = {
+    const struct {
+        Reader reader;
+        const char* args;
+        const char* error;
+    } cases[] = {
         {Reader::Open, R"({})",
          "invalid args `options` for command `plugin:dialog|open`: command plugin:dialog|open missing required key "
          "options"},
@@ -165,7 +172,11 @@ TEST(PageProtocol, OpensOnlyLinksTheAllowListPasses) {
 // The test server refuses what the window would: a window call's arguments
 // are read by that call's own reader, and nothing else is read here at all.
 TEST(PageProtocol, ChecksTheArgumentsOfTheWindowsCallsOnly) {
-    const struct { const char* cmd; const char* args; const char* error; } cases[] = {
+    const struct {
+        const char* cmd;
+        const char* args;
+        const char* error;
+    } cases[] = {
         {"plugin:dialog|message", R"({"message":"Delete?"})", ""},
         {"plugin:dialog|message", R"({"buttons":["OK"]})",
          "invalid args `message` for command `plugin:dialog|message`: command plugin:dialog|message missing "

@@ -57,7 +57,8 @@ TEST_F(ShellTest, UnreadablePrefsReadAsTheDefaults) {
         put_file(prefs_file(), unmask(text));
         EXPECT_EQ(call("recent_shops", "{}"), "[]") << text;
         EXPECT_EQ(call("set_counter", R"({"outletId":2,"counter":"c"})"), "null");
-        EXPECT_EQ(read_file(prefs_file()), "{\n  \"recent\": [],\n  \"outlet_id\": 2,\n  \"counter\": \"c\"\n}") << text;
+        EXPECT_EQ(read_file(prefs_file()), "{\n  \"recent\": [],\n  \"outlet_id\": 2,\n  \"counter\": \"c\"\n}")
+            << text;
     }
 }
 

@@ -6,9 +6,9 @@
 #include <fmt/format.h>
 
 #include "app_commands.h"
-#include "dispatch.h"
 #include "base/record.h"
 #include "base/text.h"
+#include "dispatch.h"
 #include "page_protocol.h"
 
 namespace zpos::shell {
@@ -36,8 +36,8 @@ std::expected<T, std::string> argument(const Json& args, std::string_view comman
     }
 }
 
-#define ZPOS_ARG(type, name, key)                               \
-    auto name##_arg = argument<type>(args, command, key);       \
+#define ZPOS_ARG(type, name, key)                                \
+    auto name##_arg = argument<type>(args, command, key);        \
     if (!name##_arg) return std::unexpected(name##_arg.error()); \
     auto& name = *name##_arg
 

@@ -45,11 +45,14 @@ TEST_F(ShellTest, RefusesUnknownNamesAndArgumentsThatDoNotRead) {
         {"pos", "{}", "ERR invalid args `cmd` for command `pos`: command pos missing required key cmd"},
         {"pos", "[]", "ERR invalid args `cmd` for command `pos`: command pos missing required key cmd"},
         {"pos", R"({"cmd":"whoami"})", "ERR invalid args `a` for command `pos`: command pos missing required key a"},
-        {"pos", R"({"cmd":5,"a":{}})", "ERR invalid args `cmd` for command `pos`: invalid type: integer `5`, expected a string"},
+        {"pos", R"({"cmd":5,"a":{}})",
+         "ERR invalid args `cmd` for command `pos`: invalid type: integer `5`, expected a string"},
         {"pos", R"({"cmd":"whoami","a":null})", "ERR No shop file is open."},
         {"pos", R"({"cmd":"nothing","a":[1]})", "ERR No shop file is open."},
-        {"shop_open", "{}", "ERR invalid args `path` for command `shop_open`: command shop_open missing required key path"},
-        {"shop_open", R"({"path":null})", "ERR invalid args `path` for command `shop_open`: invalid type: null, expected a string"},
+        {"shop_open", "{}",
+         "ERR invalid args `path` for command `shop_open`: command shop_open missing required key path"},
+        {"shop_open", R"({"path":null})",
+         "ERR invalid args `path` for command `shop_open`: invalid type: null, expected a string"},
         {"shop_open", R"({"path":"<dir>/none.zpos"})", "ERR not found: shop file"},
         {"shop_open", R"({"path":"<dir>/a\u0000b"})", "ERR not found: shop file"},
         {"shop_create", R"({"path":"<dir>/x.zpos"})",
@@ -60,7 +63,8 @@ TEST_F(ShellTest, RefusesUnknownNamesAndArgumentsThatDoNotRead) {
          R"({"path":"<dir>/x.zpos","shop":{"shop_name":"S","country":"IN","state_code":"","tax_id":"","address":"","phone":"","owner_name":"","outlet_name":""}})",
          "ERR invalid args `shop` for command `shop_create`: missing field `owner_pin`"},
         {"shop_create", R"({"path":"<dir>/x.zpos","shop":["S","IN"]})",
-         "ERR invalid args `shop` for command `shop_create`: invalid length 2, expected struct NewShop with 9 elements"},
+         "ERR invalid args `shop` for command `shop_create`: invalid length 2, expected struct NewShop with 9 "
+         "elements"},
         {"shop_create", R"({"path":"<dir>/x.zpos","shop":"S"})",
          "ERR invalid args `shop` for command `shop_create`: invalid type: string \"S\", expected struct NewShop"},
         {"set_counter", R"({"counter":"1"})",
@@ -110,10 +114,9 @@ TEST_F(ShellTest, CreateOpenCloseAndReopen) {
     EXPECT_EQ(pos("login", R"({"name":"Asha","pin":"1234"})"),
               R"({"active":true,"id":1,"max_discount_bp":10000,"name":"Asha","outlet_id":null,"role":"owner"})");
     // Replies sort their keys where ShopInfo keeps field order.
-    EXPECT_EQ(pos("outlets", "{}"),
-              R"([{"active":true,"address":"1 Market Road, Pune","bill_prefix":"S1/","code":"M",)"
-              R"("gstin":"27AAPFU0939F1ZV","id":1,"name":"Main shop","phone":"98200 00000",)"
-              R"("return_prefix":"R1/","state_code":"27"}])");
+    EXPECT_EQ(pos("outlets", "{}"), R"([{"active":true,"address":"1 Market Road, Pune","bill_prefix":"S1/","code":"M",)"
+                                    R"("gstin":"27AAPFU0939F1ZV","id":1,"name":"Main shop","phone":"98200 00000",)"
+                                    R"("return_prefix":"R1/","state_code":"27"}])");
 
     // Refusals before activation leave the open shop and its login alone.
     fs::create_directory(file("folder.zpos"));
@@ -242,7 +245,8 @@ void make_database(const fs::path& path, std::string_view sql) {
 void make_shop_file(const fs::path& path, std::string_view version_sql) {
     {
         auto shop = zpos::test::must(zpos::test::create_shop_file(path, zpos::test::india_shop()));
-        Result<void> done = shop.db.exec(fmt::format("UPDATE meta SET value={} WHERE key='schema_version'", version_sql));
+        Result<void> done =
+            shop.db.exec(fmt::format("UPDATE meta SET value={} WHERE key='schema_version'", version_sql));
         ASSERT_TRUE(done) << done.error().text();
         ASSERT_TRUE(shop.db.exec("PRAGMA journal_mode=DELETE"));
     }
@@ -255,8 +259,7 @@ std::string journal_mode(const fs::path& path) {
 }
 
 TEST_F(ShellTest, OpenRefusesWhatIsNotAShopFileAndLeavesItAsItWas) {
-    const std::string kVersion =
-        "ERR this file is not an ZAVRELO POS shop file, or was made by a different version";
+    const std::string kVersion = "ERR this file is not an ZAVRELO POS shop file, or was made by a different version";
     const struct {
         const char* name;
         std::function<void(const fs::path&)> make;
@@ -265,13 +268,15 @@ TEST_F(ShellTest, OpenRefusesWhatIsNotAShopFileAndLeavesItAsItWas) {
         {"text.zpos", [](const fs::path& p) { put_file(p, "Item,Qty\nSoap,2\n"); },
          "ERR database error: file is not a database"},
         {"empty.zpos", [](const fs::path& p) { put_file(p, ""); }, "ERR database error: no such table: meta"},
-        {"other.db", [](const fs::path& p) { make_database(p, "CREATE TABLE notes(t TEXT); INSERT INTO notes VALUES('x');"); },
+        {"other.db",
+         [](const fs::path& p) { make_database(p, "CREATE TABLE notes(t TEXT); INSERT INTO notes VALUES('x');"); },
          "ERR database error: no such table: meta"},
-        {"no-version.db", [](const fs::path& p) { make_database(p, "CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT);"); },
-         kVersion},
+        {"no-version.db",
+         [](const fs::path& p) { make_database(p, "CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT);"); }, kVersion},
         {"numeric.db",
          [](const fs::path& p) {
-             make_database(p, "CREATE TABLE meta(key TEXT PRIMARY KEY, value); INSERT INTO meta VALUES('schema_version',1);");
+             make_database(
+                 p, "CREATE TABLE meta(key TEXT PRIMARY KEY, value); INSERT INTO meta VALUES('schema_version',1);");
          },
          "ERR database error: column 0 (value) holds an integer where text was expected"},
         {"v2.zpos", [](const fs::path& p) { make_shop_file(p, "'2'"); }, kVersion},
@@ -316,8 +321,7 @@ TEST_F(ShellTest, OpenAcceptsTheVersionWrittenAsAnyDecimalOne) {
         fs::path p = file(fmt::format("shop{}.zpos", ++n));
         make_shop_file(p, version);
         ASSERT_EQ(journal_mode(p), "delete");
-        EXPECT_EQ(call("shop_open", fmt::format(R"({{"path":"{}"}})", p.string())),
-                  mask(shop_info(p.string())))
+        EXPECT_EQ(call("shop_open", fmt::format(R"({{"path":"{}"}})", p.string())), mask(shop_info(p.string())))
             << version;
         // The file passed, so it now keeps the write-ahead journal.
         EXPECT_EQ(journal_mode(p), "wal") << version;
@@ -365,7 +369,8 @@ TEST_F(ShellTest, ADeepArgumentIsNeverCopied) {
     args["a"] = std::move(a);
     auto answer = router.call("pos", args);
     ASSERT_TRUE(answer) << answer.error();
-    EXPECT_EQ(*answer, R"({"active":true,"id":1,"max_discount_bp":10000,"name":"Asha","outlet_id":null,"role":"owner"})");
+    EXPECT_EQ(*answer,
+              R"({"active":true,"id":1,"max_discount_bp":10000,"name":"Asha","outlet_id":null,"role":"owner"})");
 }
 
 // An error text may quote bytes of the shop file; what reaches the page is
@@ -405,7 +410,8 @@ TEST_F(ShellTest, ADayOpenedMovedAndClosed) {
         {"open_day", R"({"outlet_id":1,"counter":" ","date":"2024-04-01","opening_cash":5000})", "1"},
         {"open_day", R"({"outlet_id":1,"counter":"1","date":"2024-04-02","opening_cash":0})",
          "ERR counter 1 is already open since <at> (opened by Asha)"},
-        {"open_day", R"({"outlet_id":9,"counter":"2","date":"2024-04-01","opening_cash":0})", "ERR not found: outlet 9"},
+        {"open_day", R"({"outlet_id":9,"counter":"2","date":"2024-04-01","opening_cash":0})",
+         "ERR not found: outlet 9"},
         {"current_session", R"({"outlet_id":1,"counter":"1"})", kOpen},
         {"cash_move", R"({"outlet_id":1,"counter":"1","kind":"pay_in","amount":500,"reason":" float top-up "})", "1"},
         {"cash_move", R"({"outlet_id":1,"counter":"1","kind":"pay_out","amount":700,"reason":"tea"})", "2"},
@@ -440,11 +446,13 @@ TEST_F(ShellTest, ADayOpenedMovedAndClosed) {
     // one audit row per opening, move and closing.
     ASSERT_EQ(call("shop_close", "{}"), "null");
     auto db = zpos::test::must(db::Connection::open(file("day.zpos").string(), false));
-    EXPECT_EQ(zpos::test::text_of(db, "SELECT group_concat(kind||' '||amount||' '||reason||' '||date||' '||user,'; ') "
-                                      "FROM cash_moves"),
+    EXPECT_EQ(zpos::test::text_of(db,
+                                  "SELECT group_concat(kind||' '||amount||' '||reason||' '||date||' '||user,'; ') "
+                                  "FROM cash_moves"),
               "pay_in 500 float top-up 2024-04-01 Asha; pay_out 700 tea 2024-04-01 Asha");
-    EXPECT_EQ(zpos::test::text_of(db, "SELECT group_concat(action||' '||entity||' '||ifnull(entity_id,'-')||' '||detail,"
-                                      "'; ') FROM audit_log"),
+    EXPECT_EQ(zpos::test::text_of(db,
+                                  "SELECT group_concat(action||' '||entity||' '||ifnull(entity_id,'-')||' '||detail,"
+                                  "'; ') FROM audit_log"),
               "create shop - Corner Store; login user 1 ; open day 1 counter 1, opening cash 5000; "
               "create pay_in 1 500 float top-up; create pay_out 2 700 tea; close day 1 expected 4800 counted 4700");
 }

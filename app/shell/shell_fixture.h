@@ -74,7 +74,8 @@ bool returns_in_time(const std::filesystem::path& fifo, Body&& body) {
     bool done = false;
     bool late = false;
     // A write released this way may find the pipe's reader gone again.
-    struct sigaction ignore {}, before{};
+    struct sigaction ignore {
+    }, before{};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGPIPE, &ignore, &before);
     std::thread watchdog([&] {

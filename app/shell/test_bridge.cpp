@@ -21,7 +21,8 @@ std::string json_text(const nlohmann::json& value) {
 }
 
 HttpResponse refusal(int status, std::string_view reason) {
-    return HttpResponse{.status = status, .content_type = std::string(kText), .body = std::string(reason), .headers = {}};
+    return HttpResponse{
+        .status = status, .content_type = std::string(kText), .body = std::string(reason), .headers = {}};
 }
 
 HttpResponse json_response(std::string body) {
@@ -67,7 +68,8 @@ std::expected<Answer, std::string> read_answer(const nlohmann::json& entry) {
         return std::unexpected(fmt::format("{} is not answered by the test double", json_text(*cmd)));
     const auto ok = entry.find("ok");
     const auto err = entry.find("err");
-    if ((ok == entry.end()) == (err == entry.end())) return std::unexpected("an answer needs exactly one of ok and err");
+    if ((ok == entry.end()) == (err == entry.end()))
+        return std::unexpected("an answer needs exactly one of ok and err");
     if (ok != entry.end()) return Answer(json_text(rec::with_plain_numbers(*ok)));
     if (!err->is_string()) return std::unexpected("err must be a text");
     return Answer(std::unexpected(err->get<std::string>()));
@@ -119,7 +121,8 @@ nlohmann::json TestDouble::calls() const {
 }
 
 HttpResponse TestBridge::handle(const HttpRequest& request) {
-    if (!origin_allowed(request.headers, options_.own_origin)) return refusal(403, "requests from other origins are refused");
+    if (!origin_allowed(request.headers, options_.own_origin))
+        return refusal(403, "requests from other origins are refused");
 
     const std::string_view path = request.path;
     const bool get = request.method == "GET" || request.method == "HEAD";
@@ -169,7 +172,8 @@ HttpResponse TestBridge::bridge_call(const HttpRequest& request) {
 
 HttpResponse TestBridge::queue_answers(const HttpRequest& request) {
     const auto answers = rec::parse_incoming(request.body);
-    if (!answers) return refusal(400, answers.error() == rec::Unread::TooDeep ? kNestsTooDeeply : "the body is not JSON");
+    if (!answers)
+        return refusal(400, answers.error() == rec::Unread::TooDeep ? kNestsTooDeeply : "the body is not JSON");
     if (auto queued = double_.queue(*answers); !queued) return refusal(400, queued.error());
     return json_response("null");
 }
@@ -179,7 +183,8 @@ HttpResponse TestBridge::serve_file(std::string_view asset_path) {
     auto file = options_.files(asset_path);
     if (!file) return refusal(500, file.error());
     if (!*file) return refusal(404, "not found");
-    HttpResponse response{.status = 200, .content_type = std::move((*file)->mime), .body = std::move((*file)->body), .headers = {}};
+    HttpResponse response{
+        .status = 200, .content_type = std::move((*file)->mime), .body = std::move((*file)->body), .headers = {}};
     if (!options_.content_security_policy.empty())
         response.headers.emplace_back("Content-Security-Policy", options_.content_security_policy);
     return response;

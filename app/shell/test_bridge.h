@@ -55,7 +55,8 @@ using CommandCall = std::function<Answer(std::string_view command, const nlohman
 
 // Reads a double command's arguments as the desktop would, answering the
 // desktop's refusal for arguments it would not take.
-using ArgumentCheck = std::function<std::expected<void, std::string>(std::string_view command, const nlohmann::json& args)>;
+using ArgumentCheck =
+    std::function<std::expected<void, std::string>(std::string_view command, const nlohmann::json& args)>;
 
 // Stands in for what needs a window: "plugin:dialog|message",
 // "plugin:dialog|open", "plugin:dialog|save", "plugin:opener|open_url" and

@@ -40,8 +40,10 @@ protected:
               .check_args = nullptr,
           }) {}
 
-    HttpResponse post(std::string path, std::string body, HttpHeaders headers = {{"Content-Type", "application/json"}}) {
-        return bridge_.handle({.method = "POST", .path = std::move(path), .headers = std::move(headers), .body = std::move(body)});
+    HttpResponse post(std::string path, std::string body,
+                      HttpHeaders headers = {{"Content-Type", "application/json"}}) {
+        return bridge_.handle(
+            {.method = "POST", .path = std::move(path), .headers = std::move(headers), .body = std::move(body)});
     }
     HttpResponse get(std::string path, HttpHeaders headers = {}) {
         return bridge_.handle({.method = "GET", .path = std::move(path), .headers = std::move(headers), .body = {}});
@@ -74,7 +76,8 @@ TEST_F(TestBridgeTest, HandsTheArgumentsToTheRouterAndMissingArgsReadAsAnEmptyOb
               json({{"ok", {{"path", "/tmp/a.zpos"}, {"n", 7}}}}));
     EXPECT_EQ(call({{"cmd", "echo_args"}}), json({{"ok", json::object()}}));
     // A key given twice keeps its last value.
-    EXPECT_EQ(json::parse(post("/bridge", R"({"cmd":"nope","cmd":"echo_args","args":{}})").body), json({{"ok", json::object()}}));
+    EXPECT_EQ(json::parse(post("/bridge", R"({"cmd":"nope","cmd":"echo_args","args":{}})").body),
+              json({{"ok", json::object()}}));
     ASSERT_EQ(router_.calls.size(), 3u);
     EXPECT_EQ(router_.calls[1].second, json::object());
 }
@@ -195,9 +198,9 @@ TEST_F(TestBridgeTest, AnswersABodyThatNestsTooDeeplyAsTheWindowDoes) {
         return message(cmd, key, nested_arrays(levels));
     };
     const std::string too_deep = R"({"err":"the request nests too deeply"})";
-    for (const auto& text : {message("pos", "a", far_too_deep()), body("pos", "a", 511),
-                             message("plugin:dialog|message", "message", far_too_deep()),
-                             body("plugin:dialog|message", "message", 511)}) {
+    for (const auto& text :
+         {message("pos", "a", far_too_deep()), body("pos", "a", 511),
+          message("plugin:dialog|message", "message", far_too_deep()), body("plugin:dialog|message", "message", 511)}) {
         const HttpResponse response = post("/bridge", text);
         EXPECT_EQ(response.status, 200);
         EXPECT_EQ(response.content_type, "application/json");
@@ -242,7 +245,12 @@ TEST_F(TestBridgeTest, AnswersUnknownPathsAndWrongMethods) {
     EXPECT_EQ(get("/test/answers").status, 405);
     EXPECT_EQ(post("/test/calls", "{}").status, 405);
     EXPECT_EQ(post("/index.html", "{}").status, 405);
-    EXPECT_EQ(bridge_.handle({.method = "PUT", .path = "/bridge", .headers = {{"Content-Type", "application/json"}}, .body = R"({"cmd":"nope"})"}).status,
+    EXPECT_EQ(bridge_
+                  .handle({.method = "PUT",
+                           .path = "/bridge",
+                           .headers = {{"Content-Type", "application/json"}},
+                           .body = R"({"cmd":"nope"})"})
+                  .status,
               405);
     EXPECT_EQ(get("/bridge/").status, 404);
     EXPECT_EQ(get("/Bridge").status, 404);
@@ -316,7 +324,8 @@ TEST_F(TestBridgeTest, RefusesABadScriptWholly) {
 
 TEST_F(TestBridgeTest, OpenerRefusesWhatTheDesktopRefusesWithoutUsingAnAnswer) {
     queue({{"cmd", "plugin:opener|open_url"}, {"err", "no handler for sms"}});
-    for (const char* url : {"mailto:shop@example.com", "https://example.com/", "https://wa.me.evil.com/", "file:///etc/passwd"}) {
+    for (const char* url :
+         {"mailto:shop@example.com", "https://example.com/", "https://wa.me.evil.com/", "file:///etc/passwd"}) {
         EXPECT_EQ(call({{"cmd", "plugin:opener|open_url"}, {"args", {{"url", url}}}}),
                   json({{"err", check_open_url(url).error()}}))
             << url;
@@ -325,10 +334,13 @@ TEST_F(TestBridgeTest, OpenerRefusesWhatTheDesktopRefusesWithoutUsingAnAnswer) {
               json({{"err", "no handler for sms"}}));
     // Refused in the desktop bridge's words.
     EXPECT_EQ(call({{"cmd", "plugin:opener|open_url"}}),
-              json({{"err", "invalid args `url` for command `plugin:opener|open_url`: command plugin:opener|open_url "
-                            "missing required key url"}}));
-    EXPECT_EQ(call({{"cmd", "plugin:opener|open_url"}, {"args", {{"url", 7}}}}),
-              json({{"err", "invalid args `url` for command `plugin:opener|open_url`: invalid type: number, expected a string"}}));
+              json({{"err",
+                     "invalid args `url` for command `plugin:opener|open_url`: command plugin:opener|open_url "
+                     "missing required key url"}}));
+    EXPECT_EQ(
+        call({{"cmd", "plugin:opener|open_url"}, {"args", {{"url", 7}}}}),
+        json({{"err",
+               "invalid args `url` for command `plugin:opener|open_url`: invalid type: number, expected a string"}}));
     // Refused calls are logged too: the page did try to open them.
     EXPECT_EQ(json::parse(get("/test/calls").body).size(), 7u);
 }
@@ -347,20 +359,24 @@ TEST(TestBridgeArguments, RefusesWhatTheDesktopWouldRefuseWithoutUsingAnAnswer) 
         },
     });
     const auto call = [&](const json& message) {
-        const HttpResponse response = bridge.handle(
-            {.method = "POST", .path = "/bridge", .headers = {{"Content-Type", "application/json"}}, .body = message.dump()});
+        const HttpResponse response = bridge.handle({.method = "POST",
+                                                     .path = "/bridge",
+                                                     .headers = {{"Content-Type", "application/json"}},
+                                                     .body = message.dump()});
         EXPECT_EQ(response.status, 200);
         return json::parse(response.body);
     };
     ASSERT_TRUE(bridge.test_double().queue({{"cmd", "plugin:dialog|message"}, {"ok", "Yes"}}));
-    EXPECT_EQ(call({{"cmd", "plugin:dialog|message"}, {"args", {{"buttons", {"Yes", "No"}}}}}), json({{"err", "no message"}}));
+    EXPECT_EQ(call({{"cmd", "plugin:dialog|message"}, {"args", {{"buttons", {"Yes", "No"}}}}}),
+              json({{"err", "no message"}}));
     EXPECT_EQ(call({{"cmd", "plugin:dialog|message"}, {"args", {{"message", "Delete?"}}}}), json({{"ok", "Yes"}}));
     // The opener's allow-list still applies after the check.
     EXPECT_EQ(call({{"cmd", "plugin:opener|open_url"}, {"args", {{"url", "mailto:a@b.c"}}}}),
               json({{"err", check_open_url("mailto:a@b.c").error()}}));
     // Only the double's commands are checked; the router's are not its business.
     EXPECT_EQ(call({{"cmd", "today_date"}}), json({{"ok", nullptr}}));
-    EXPECT_EQ(checked, (std::vector<std::string>{"plugin:dialog|message", "plugin:dialog|message", "plugin:opener|open_url"}));
+    EXPECT_EQ(checked,
+              (std::vector<std::string>{"plugin:dialog|message", "plugin:dialog|message", "plugin:opener|open_url"}));
     EXPECT_EQ(bridge.test_double().calls().size(), 3u);
 }
 

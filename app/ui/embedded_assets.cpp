@@ -16,8 +16,7 @@ std::vector<Asset> build_table() {
     table.reserve(generated::kAssetCount);
     for (std::size_t i = 0; i < generated::kAssetCount; ++i) {
         const auto& raw = generated::kAssets[i];
-        table.push_back({raw.path, raw.mime,
-                         std::string_view(reinterpret_cast<const char*>(raw.data), raw.size)});
+        table.push_back({raw.path, raw.mime, std::string_view(reinterpret_cast<const char*>(raw.data), raw.size)});
     }
     return table;
 }

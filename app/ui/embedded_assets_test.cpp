@@ -60,8 +60,10 @@ TEST(EmbeddedAssets, PageRefersToTheEmbeddedScriptAndStyleSheet) {
     ASSERT_NE(style, nullptr);
     const auto page = bytes_of(*zpos::ui::find_asset("index.html"));
     EXPECT_NE(page.find("<title>ZAVRELO POS</title>"), std::string::npos);
-    EXPECT_NE(page.find("<script type=\"module\" src=\"/" + std::string(script->path) + "\""), std::string::npos) << page;
-    EXPECT_NE(page.find("<link rel=\"stylesheet\" href=\"/" + std::string(style->path) + "\""), std::string::npos) << page;
+    EXPECT_NE(page.find("<script type=\"module\" src=\"/" + std::string(script->path) + "\""), std::string::npos)
+        << page;
+    EXPECT_NE(page.find("<link rel=\"stylesheet\" href=\"/" + std::string(style->path) + "\""), std::string::npos)
+        << page;
     EXPECT_NE(page.find("<div id=\"app\"></div>"), std::string::npos);
     EXPECT_NE(page.find("<div id=\"print\"></div>"), std::string::npos);
     // One script and nothing inline: the policy pins that script by its digest.

@@ -15,7 +15,10 @@ TEST(CheckDate, AcceptsRealDates) {
 }
 
 TEST(CheckDate, RejectsWhatIsNotADate) {
-    const struct { const char* text; const char* error; } cases[] = {
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
         {"2024-2-29", "'2024-2-29' is not a date (use YYYY-MM-DD)"},
         {"2024/02/29", "'2024/02/29' is not a date (use YYYY-MM-DD)"},
         {" 2024-02-29", "' 2024-02-29' is not a date (use YYYY-MM-DD)"},
@@ -45,7 +48,7 @@ TEST(TodayString, FollowsTz) {
     const char* was = std::getenv("TZ");
     std::string saved = was ? was : "";
     for (const auto& [zone, offset] : {std::pair{"UTC", 0}, std::pair{"Asia/Kolkata", 19800},
-                                        std::pair{"Pacific/Kiritimati", 50400}, std::pair{"Etc/GMT+12", -43200}}) {
+                                       std::pair{"Pacific/Kiritimati", 50400}, std::pair{"Etc/GMT+12", -43200}}) {
         setenv("TZ", zone, 1);
         std::time_t shifted = std::time(nullptr) + offset;
         std::tm utc{};

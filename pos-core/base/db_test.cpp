@@ -23,7 +23,10 @@ Result<void> insert_twice(db::Connection& db) {
 TEST(DbAdapter, LayerFailuresDisplayAsDatabaseErrors) {
     auto db = db::Connection::open_memory();
     ASSERT_TRUE(db);
-    const struct { const char* sql; const char* text; } cases[] = {
+    const struct {
+        const char* sql;
+        const char* text;
+    } cases[] = {
         {"SELEKT 1", "database error: near \"SELEKT\": syntax error"},
         {"SELECT 1 WHERE 0", "database error: query returned no rows"},
         {"SELECT 'x' AS s", "database error: column 0 (s) holds text where an integer was expected"},

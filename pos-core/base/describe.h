@@ -61,7 +61,9 @@ template <typename R>
 struct Describe;
 
 template <typename R>
-concept Described = requires { Describe<R>::fields; };
+concept Described = requires {
+    Describe<R>::fields;
+};
 
 template <typename R>
 constexpr std::size_t field_count() {

@@ -70,12 +70,12 @@ public:
     // a value: a Result<bool> made from a failed lower Result<bool> would
     // otherwise read the failure as the flag `false`.
     template <typename X, typename L = std::remove_cvref_t<X>>
-        requires(std::derived_from<L, std::expected<typename L::value_type, typename L::error_type>> &&
-                 !std::is_same_v<typename L::error_type, PosError> &&
-                 std::is_constructible_v<PosError, const typename L::error_type&> &&
-                 (std::is_void_v<T> ? std::is_void_v<typename L::value_type>
-                                    : std::is_constructible_v<T, typename L::value_type &&>))
-    Result(X&& other) : Base(convert(lower_base(std::forward<X>(other)))) {}
+    requires(std::derived_from<L, std::expected<typename L::value_type, typename L::error_type>> &&
+             !std::is_same_v<typename L::error_type, PosError> &&
+             std::is_constructible_v<PosError, const typename L::error_type&> &&
+             (std::is_void_v<T> ? std::is_void_v<typename L::value_type>
+                                : std::is_constructible_v<T, typename L::value_type&&>)) Result(X&& other)
+        : Base(convert(lower_base(std::forward<X>(other)))) {}
 
 private:
     // The lower result as the std::expected it is, by a cast and never by a
@@ -119,16 +119,15 @@ inline std::unexpected<PosError> db_fail(std::string description) {
 
 // Returns the error of an expected-valued expression from the enclosing
 // function; the value, if any, is dropped.
-#define ZPOS_TRY(expr)                                                       \
-    do {                                                                     \
-        if (auto zpos_try_r_ = (expr); !zpos_try_r_)                         \
-            return std::unexpected(std::move(zpos_try_r_).error());          \
+#define ZPOS_TRY(expr)                                                                                       \
+    do {                                                                                                     \
+        if (auto zpos_try_r_ = (expr); !zpos_try_r_) return std::unexpected(std::move(zpos_try_r_).error()); \
     } while (0)
 
 // `ZPOS_LET(auto x, expr);` declares x from the value of expr, or returns
 // its error from the enclosing function.
 #define ZPOS_LET(decl, expr) ZPOS_LET_(decl, expr, ZPOS_CAT(zpos_let_r_, __LINE__))
-#define ZPOS_LET_(decl, expr, tmp)                                           \
-    auto tmp = (expr);                                                       \
-    if (!tmp) return std::unexpected(std::move(tmp).error());                \
+#define ZPOS_LET_(decl, expr, tmp)                            \
+    auto tmp = (expr);                                        \
+    if (!tmp) return std::unexpected(std::move(tmp).error()); \
     decl = std::move(*tmp)

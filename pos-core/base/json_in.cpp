@@ -103,9 +103,7 @@ std::optional<std::string_view> integer_beyond_64_bits(const Json& value) {
     return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-const char* sent_type_name(const Json& value) {
-    return integer_beyond_64_bits(value) ? "number" : value.type_name();
-}
+const char* sent_type_name(const Json& value) { return integer_beyond_64_bits(value) ? "number" : value.type_name(); }
 
 Json with_plain_numbers(const Json& value) {
     Json out = value;

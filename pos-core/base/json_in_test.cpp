@@ -41,9 +41,9 @@ TEST(IncomingJson, NestingIsBoundedFromTheOutermostValue) {
         std::size_t levels;
         const char* outcome;
     } cases[] = {
-        {"[", 512, "ok"}, {"[", 513, "too deep"}, {"{", 512, "ok"}, {"{", 513, "too deep"},
-        {"[{", 512, "ok"}, {"[{", 513, "too deep"}, {"{[", 512, "ok"}, {"{[", 513, "too deep"},
-        {"{{[", 100'000, "too deep"},
+        {"[", 512, "ok"},       {"[", 513, "too deep"},  {"{", 512, "ok"},
+        {"{", 513, "too deep"}, {"[{", 512, "ok"},       {"[{", 513, "too deep"},
+        {"{[", 512, "ok"},      {"{[", 513, "too deep"}, {"{{[", 100'000, "too deep"},
     };
     for (const auto& c : cases) {
         const std::string text = nested(c.kinds, c.levels);

@@ -59,8 +59,7 @@ std::optional<Json> parse_stored(std::string_view text) {
                 if (!open_objects.empty()) open_objects.pop_back();
                 break;
             case Json::parse_event_t::key:
-                if (!open_objects.empty() && !open_objects.back().insert(parsed.get<std::string>()).second)
-                    bad = true;
+                if (!open_objects.empty() && !open_objects.back().insert(parsed.get<std::string>()).second) bad = true;
                 break;
             default: break;
         }

@@ -47,7 +47,9 @@ template <>
 struct Codec<std::string> {
     static std::string expected() { return "a string"; }
     template <typename J>
-    static J write(const std::string& v) { return J(v); }
+    static J write(const std::string& v) {
+        return J(v);
+    }
     static bool read_stored(const Json& j, std::string& out) {
         if (!j.is_string()) return false;
         out = j.get<std::string>();
@@ -60,7 +62,9 @@ template <>
 struct Codec<bool> {
     static std::string expected() { return "a boolean"; }
     template <typename J>
-    static J write(bool v) { return J(v); }
+    static J write(bool v) {
+        return J(v);
+    }
     static bool read_stored(const Json& j, bool& out) {
         if (!j.is_boolean()) return false;
         out = j.get<bool>();
@@ -73,7 +77,9 @@ template <typename T>
 struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
     static std::string expected() { return fmt::format("{}{}", std::is_signed_v<T> ? "i" : "u", 8 * sizeof(T)); }
     template <typename J>
-    static J write(T v) { return J(v); }
+    static J write(T v) {
+        return J(v);
+    }
     // Only a JSON integer in range is an integer: 5.0, "5" and 2^64 are not.
     static bool read_stored(const Json& j, T& out) {
         if (j.is_number_unsigned()) {
@@ -112,7 +118,9 @@ struct Codec<std::optional<std::int64_t>> {
     using Inner = Codec<std::int64_t>;
     static std::string expected() { return "option"; }
     template <typename J>
-    static J write(const std::optional<std::int64_t>& v) { return v ? J(*v) : J(nullptr); }
+    static J write(const std::optional<std::int64_t>& v) {
+        return v ? J(*v) : J(nullptr);
+    }
     static bool read_stored(const Json& j, std::optional<std::int64_t>& out) {
         if (j.is_null()) {
             out.reset();
@@ -141,7 +149,9 @@ struct Codec<std::optional<std::string>> {
     using Inner = Codec<std::string>;
     static std::string expected() { return "option"; }
     template <typename J>
-    static J write(const std::optional<std::string>& v) { return v ? J(*v) : J(nullptr); }
+    static J write(const std::optional<std::string>& v) {
+        return v ? J(*v) : J(nullptr);
+    }
     static bool read_stored(const Json& j, std::optional<std::string>& out) {
         if (j.is_null()) {
             out.reset();
@@ -172,7 +182,9 @@ template <typename E>
 struct Codec<E, std::enable_if_t<TextEnum<E>>> {
     static std::string expected() { return std::string(EnumTable<E>::noun); }
     template <typename J>
-    static J write(E value) { return J(std::string(enum_text(value))); }
+    static J write(E value) {
+        return J(std::string(enum_text(value)));
+    }
     static bool read_stored(const Json& j, E& out) {
         if (!j.is_string()) return false;
         auto value = enum_from_text<E>(j.get_ref<const std::string&>());
@@ -243,10 +255,8 @@ struct Codec<R, std::enable_if_t<Described<R>>> {
                 (
                     [&] {
                         using T = std::decay_t<decltype(r.*(f.member))>;
-                        if constexpr (is_tuple_row<R>())
-                            out.push_back(Codec<T>::template write<J>(r.*(f.member)));
-                        else
-                            out[std::string(f.key)] = Codec<T>::template write<J>(r.*(f.member));
+                        if constexpr (is_tuple_row<R>()) out.push_back(Codec<T>::template write<J>(r.*(f.member)));
+                        else out[std::string(f.key)] = Codec<T>::template write<J>(r.*(f.member));
                     }(),
                     ...);
             },
@@ -263,7 +273,7 @@ struct Codec<R, std::enable_if_t<Described<R>>> {
                 std::apply(
                     [&](const auto&... f) {
                         ((ok && f.key == it.key() ? (ok = Codec<std::decay_t<decltype(r.*(f.member))>>::read_stored(
-                                                          it.value(), r.*(f.member)),
+                                                         it.value(), r.*(f.member)),
                                                      0)
                                                   : 0),
                          ...);
@@ -307,8 +317,8 @@ struct Codec<R, std::enable_if_t<Described<R>>> {
                             [&] {
                                 if (!reason && f.key == it.key()) {
                                     seen[index] = true;
-                                    reason = Codec<std::decay_t<decltype(r.*(f.member))>>::read_argument(
-                                        it.value(), r.*(f.member));
+                                    reason = Codec<std::decay_t<decltype(r.*(f.member))>>::read_argument(it.value(),
+                                                                                                         r.*(f.member));
                                 }
                                 ++index;
                             }(),
@@ -340,8 +350,8 @@ struct Codec<R, std::enable_if_t<Described<R>>> {
                         [&] {
                             if (!reason) {
                                 if (index < j.size())
-                                    reason = Codec<std::decay_t<decltype(r.*(f.member))>>::read_argument(
-                                        j[index], r.*(f.member));
+                                    reason = Codec<std::decay_t<decltype(r.*(f.member))>>::read_argument(j[index],
+                                                                                                         r.*(f.member));
                                 else if (f.required)
                                     reason = fmt::format("invalid length {}, expected {} with {} elements", index,
                                                          expected(), kFields);

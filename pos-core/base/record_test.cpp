@@ -55,7 +55,10 @@ std::string read_error(const char* args_text) {
 }
 
 TEST(RecordArgument, StrictRecordReasons) {
-    const struct { const char* args; const char* result; } cases[] = {
+    const struct {
+        const char* args;
+        const char* result;
+    } cases[] = {
         {R"({"s":{"id":1,"code":"A","parent":null,"active":true}})", "ok"},
         {R"({"s":{"id":1,"code":"A","active":true}})", "ok"},  // an optional integer may be absent
         {R"({"s":{"code":"A","parent":null}})", "missing field `id`"},
@@ -106,12 +109,14 @@ TEST(RecordReply, KeysSortedEveryFieldPresent) {
     Sample s{3, "Z/é", std::nullopt, 5, true, {0, 500}};
     EXPECT_EQ(rec::dump_compact(rec::to_reply(s)),
               R"({"active":true,"code":"Z/é","digits":5,"id":3,"parent":null,"rates":[0,500]})");
-    EXPECT_EQ(rec::to_stored_text(s), R"({"id":3,"code":"Z/é","parent":null,"digits":5,"active":true,"rates":[0,500]})");
+    EXPECT_EQ(rec::to_stored_text(s),
+              R"({"id":3,"code":"Z/é","parent":null,"digits":5,"active":true,"rates":[0,500]})");
 }
 
 TEST(RecordStored, BrokenUtf8IsReplacedNotFatal) {
     Sample s{1, "bad\xC3", std::nullopt, 0, true, {}};
-    EXPECT_EQ(rec::to_stored_text(s), "{\"id\":1,\"code\":\"bad\xEF\xBF\xBD\",\"parent\":null,\"digits\":0,\"active\":true,\"rates\":[]}");
+    EXPECT_EQ(rec::to_stored_text(s),
+              "{\"id\":1,\"code\":\"bad\xEF\xBF\xBD\",\"parent\":null,\"digits\":0,\"active\":true,\"rates\":[]}");
 }
 
 TEST(RecordStored, NestedRecordsRoundTrip) {
@@ -132,7 +137,10 @@ TEST(EnumCodec, TheTextTableServesEveryForm) {
     for (const char* text : {R"("Owner")", R"("")", R"(1)", R"(null)"})
         EXPECT_EQ(rec::from_stored_text<Role>(text), std::nullopt) << text;
 
-    const struct { const char* args; const char* result; } cases[] = {
+    const struct {
+        const char* args;
+        const char* result;
+    } cases[] = {
         {R"({"r":"owner"})", "ok"},
         {R"({"r":"Owner"})", "'Owner' is not a role (owner, manager, cashier)"},
         {R"({"r":" cashier"})", "' cashier' is not a role (owner, manager, cashier)"},
@@ -227,11 +235,13 @@ TEST(SettingsJson, ArgumentFormIsDefaulted) {
     auto empty = rec::read_argument<Settings>(Json::parse(R"({"settings":{}})"), "settings");
     ASSERT_TRUE(empty);
     EXPECT_EQ(*empty, default_settings());
-    auto eight = rec::read_argument<Settings>(Json::parse(R"({"settings":["a","b","c","d","e","f","g","AE"]})"), "settings");
+    auto eight =
+        rec::read_argument<Settings>(Json::parse(R"({"settings":["a","b","c","d","e","f","g","AE"]})"), "settings");
     ASSERT_TRUE(eight);
     EXPECT_EQ(eight->country, "AE");
     EXPECT_EQ(eight->round_to, 100);
-    auto wrong_two = rec::read_argument<Settings>(Json::parse(R"({"settings":{"round_to":"x","country":1}})"), "settings");
+    auto wrong_two =
+        rec::read_argument<Settings>(Json::parse(R"({"settings":{"round_to":"x","country":1}})"), "settings");
     ASSERT_FALSE(wrong_two);
     EXPECT_EQ(wrong_two.error(), "invalid type: integer `1`, expected a string");
 }

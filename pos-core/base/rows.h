@@ -91,7 +91,8 @@ auto read_column(const Stmt& st, int column) {
     else if constexpr (std::is_same_v<T, std::optional<std::int64_t>>) return st.opt_int64(column);
     else if constexpr (std::is_same_v<T, std::optional<std::string>>) return st.opt_text(column);
     else if constexpr (std::is_same_v<T, bool>) return st.flag(column);
-    else static_assert(kNoColumnReader<T>, "no column reader for this field's type; mark the field computed or add one");
+    else
+        static_assert(kNoColumnReader<T>, "no column reader for this field's type; mark the field computed or add one");
 }
 
 template <typename R, std::size_t I>

@@ -37,10 +37,9 @@ template <>
 struct zpos::rec::Describe<zpos::Shelf> {
     using S = zpos::Shelf;
     static constexpr std::string_view name = "Shelf";
-    static constexpr auto fields =
-        std::make_tuple(field("id", &S::id), field("name", &S::name), computed("stock", &S::stock),
-                        field("parent", &S::parent), field("note", &S::note), field("active", &S::active),
-                        field("zone", &S::zone));
+    static constexpr auto fields = std::make_tuple(
+        field("id", &S::id), field("name", &S::name), computed("stock", &S::stock), field("parent", &S::parent),
+        field("note", &S::note), field("active", &S::active), field("zone", &S::zone));
 };
 
 namespace zpos {
@@ -91,7 +90,10 @@ TEST_F(Rows, ReadsEachKindAndLeavesComputedFieldsAtTheirDefault) {
 
 TEST_F(Rows, AColumnOfTheWrongTypeIsNamedByItsPlaceInTheQuery) {
     // The computed stock takes no column, so parent is column 2.
-    const struct { const char* values; const char* error; } cases[] = {
+    const struct {
+        const char* values;
+        const char* error;
+    } cases[] = {
         {"'1','Front',NULL,NULL,1,'store'", "column 0 (id) holds text where an integer was expected"},
         {"1.5,'Front',NULL,NULL,1,'store'", "column 0 (id) holds a real number where an integer was expected"},
         {"1,7,NULL,NULL,1,'store'", "column 1 (name) holds an integer where text was expected"},
@@ -130,7 +132,6 @@ TEST_F(Rows, OneBadRowFailsTheWholeList) {
     auto shelves = read_shelves();
     ASSERT_FALSE(shelves);
     EXPECT_EQ(shelves.error().text(), "database error: column 4 (active) holds text where an integer was expected");
-
 }
 
 }  // namespace

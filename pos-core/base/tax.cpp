@@ -44,8 +44,7 @@ std::string_view tax_mode_text(TaxMode mode) { return rec::enum_text(mode); }
 
 std::optional<TaxMode> tax_mode_from_text(std::string_view text) { return rec::enum_from_text<TaxMode>(text); }
 
-LineTax split_line_tax(std::int64_t amount, std::int64_t tax_bp, std::int64_t cess_bp, bool inclusive,
-                       TaxMode mode) {
+LineTax split_line_tax(std::int64_t amount, std::int64_t tax_bp, std::int64_t cess_bp, bool inclusive, TaxMode mode) {
     LineTax out;
     if ((tax_bp == 0 && cess_bp == 0) || mode == TaxMode::NoTax) {
         out.taxable = amount;
@@ -79,8 +78,7 @@ LineTax split_line_tax(std::int64_t amount, std::int64_t tax_bp, std::int64_t ce
     } else {
         out.igst = static_cast<std::int64_t>(tax);
     }
-    out.total = static_cast<std::int64_t>(static_cast<Int128>(out.taxable) + out.cgst + out.sgst + out.igst +
-                                          out.cess);
+    out.total = static_cast<std::int64_t>(static_cast<Int128>(out.taxable) + out.cgst + out.sgst + out.igst + out.cess);
     return out;
 }
 

@@ -61,8 +61,7 @@ struct LineTax {
 // or not. An inclusive amount always adds back exactly: rounding leftovers
 // land in the tax. The odd paisa of an intra-state tax goes to SGST. A
 // negative amount (a return) splits as the exact mirror of the positive one.
-LineTax split_line_tax(std::int64_t amount, std::int64_t tax_bp, std::int64_t cess_bp, bool inclusive,
-                       TaxMode mode);
+LineTax split_line_tax(std::int64_t amount, std::int64_t tax_bp, std::int64_t cess_bp, bool inclusive, TaxMode mode);
 
 // An amount as "-12,34,567.89" ("indian") or "-1,234,567.89" (any other
 // grouping), with no currency symbol.

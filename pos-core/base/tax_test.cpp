@@ -9,8 +9,8 @@
 namespace zpos {
 
 void PrintTo(const LineTax& t, std::ostream* os) {
-    *os << "{taxable " << t.taxable << ", cgst " << t.cgst << ", sgst " << t.sgst << ", igst " << t.igst
-        << ", cess " << t.cess << ", total " << t.total << "}";
+    *os << "{taxable " << t.taxable << ", cgst " << t.cgst << ", sgst " << t.sgst << ", igst " << t.igst << ", cess "
+        << t.cess << ", total " << t.total << "}";
 }
 
 namespace {
@@ -28,11 +28,13 @@ constexpr bool kExcl = false;
 LineTax negated(const LineTax& t) { return {-t.taxable, -t.cgst, -t.sgst, -t.igst, -t.cess, -t.total}; }
 
 TEST(Rounding, NearestWithHalvesAwayFromZero) {
-    const struct { std::int64_t n, d, q; } cases[] = {
-        {5, 10, 1},   {-5, 10, -1}, {4, 10, 0},   {-4, 10, 0},  {15, 10, 2},  {-15, 10, -2}, {5, -10, -1},
-        {-5, -10, 1}, {7, 3, 2},    {-7, 3, -2},  {8, 3, 3},    {-8, 3, -3},  {1, 2, 1},     {-1, 2, -1},
-        {-3, 2, -2},  {1, 3, 0},    {-1, 3, 0},   {0, 7, 0},    {0, -7, 0},   {kMax, 1, kMax}, {kMin, 1, kMin},
-        {kMin, -1, kMin},  // the true quotient does not fit and is cut to 64 bits
+    const struct {
+        std::int64_t n, d, q;
+    } cases[] = {
+        {5, 10, 1},   {-5, 10, -1},    {4, 10, 0},      {-4, 10, 0},      {15, 10, 2}, {-15, 10, -2},
+        {5, -10, -1}, {-5, -10, 1},    {7, 3, 2},       {-7, 3, -2},      {8, 3, 3},   {-8, 3, -3},
+        {1, 2, 1},    {-1, 2, -1},     {-3, 2, -2},     {1, 3, 0},        {-1, 3, 0},  {0, 7, 0},
+        {0, -7, 0},   {kMax, 1, kMax}, {kMin, 1, kMin}, {kMin, -1, kMin},  // the true quotient does not fit and is cut to 64 bits
     };
     for (const auto& c : cases) EXPECT_EQ(round_div(c.n, c.d), c.q) << c.n << " / " << c.d;
 }
@@ -43,30 +45,39 @@ TEST(Rounding, ProductsDoNotOverflow) {
     EXPECT_EQ(round_div(static_cast<Int128>(kMax) * kMax, kMax), kMax);
     EXPECT_EQ(round_div(static_cast<Int128>(kMin) * kMin, kMin), kMin);
 
-    const struct { std::int64_t qty, amount, value; } lines[] = {
-        {1500, 333, 500},  {-1500, 333, -500}, {1500, -333, -500}, {2500, 199, 498}, {-2500, 199, -498},
-        {1, 500, 1},       {-1, 500, -1},      {1, 499, 0},        {-1, 499, 0},     {0, kMax, 0},
+    const struct {
+        std::int64_t qty, amount, value;
+    } lines[] = {
+        {1500, 333, 500},   {-1500, 333, -500}, {1500, -333, -500}, {2500, 199, 498}, {-2500, 199, -498},
+        {1, 500, 1},        {-1, 500, -1},      {1, 499, 0},        {-1, 499, 0},     {0, kMax, 0},
         {1000, kMax, kMax}, {kMin, 1000, kMin}, {kMax, 1000, kMax},
     };
     for (const auto& c : lines) EXPECT_EQ(line_value(c.qty, c.amount), c.value) << c.qty << " x " << c.amount;
     for (const auto& c : lines) EXPECT_EQ(checked_line_value(c.qty, c.amount), c.value) << c.qty << " x " << c.amount;
     // Past 64 bits there is no value, rather than one cut to its low bits.
-    const struct { std::int64_t qty, amount; } beyond[] = {
+    const struct {
+        std::int64_t qty, amount;
+    } beyond[] = {
         {kMax, kMax}, {kMin, kMax}, {kMax, 1001}, {kMin, 1001}, {1001, kMin}, {kMin, kMin},
     };
-    for (const auto& c : beyond) EXPECT_EQ(checked_line_value(c.qty, c.amount), std::nullopt) << c.qty << " x " << c.amount;
+    for (const auto& c : beyond)
+        EXPECT_EQ(checked_line_value(c.qty, c.amount), std::nullopt) << c.qty << " x " << c.amount;
 
-    const struct { std::int64_t amount, bp, value; } rates[] = {
-        {10, 500, 1},    {-10, 500, -1},     {9, 500, 0},          {-9, 500, 0},          {25, 1800, 5},
-        {-25, 1800, -5}, {12345, 1800, 2222}, {-12345, 1800, -2222}, {kMax, 10000, kMax}, {kMin, 10000, kMin},
-        {100, -1800, -18},
+    const struct {
+        std::int64_t amount, bp, value;
+    } rates[] = {
+        {10, 500, 1},        {-10, 500, -1},      {9, 500, 0},         {-9, 500, 0},
+        {25, 1800, 5},       {-25, 1800, -5},     {12345, 1800, 2222}, {-12345, 1800, -2222},
+        {kMax, 10000, kMax}, {kMin, 10000, kMin}, {100, -1800, -18},
     };
     for (const auto& c : rates) EXPECT_EQ(apply_bp(c.amount, c.bp), c.value) << c.amount << " at " << c.bp;
 }
 
 TEST(TaxModes, TextForms) {
-    const struct { TaxMode mode; const char* text; } cases[] = {
-        {kIntra, "intra_state"}, {kInter, "inter_state"}, {kSingle, "single"}, {kNone, "no_tax"}};
+    const struct {
+        TaxMode mode;
+        const char* text;
+    } cases[] = {{kIntra, "intra_state"}, {kInter, "inter_state"}, {kSingle, "single"}, {kNone, "no_tax"}};
     for (const auto& c : cases) {
         EXPECT_EQ(tax_mode_text(c.mode), c.text);
         EXPECT_EQ(tax_mode_from_text(c.text), c.mode) << c.text;
@@ -149,8 +160,8 @@ TEST(SplitLineTax, EveryAmountMirrorsAndAddsUp) {
                     for (std::int64_t a = 0; a <= 400; ++a) {
                         const LineTax pos = split_line_tax(a, t, c, inclusive, mode);
                         const LineTax neg = split_line_tax(-a, t, c, inclusive, mode);
-                        ASSERT_EQ(neg, negated(pos)) << a << " " << t << " " << c << " " << inclusive << " "
-                                                     << tax_mode_text(mode);
+                        ASSERT_EQ(neg, negated(pos))
+                            << a << " " << t << " " << c << " " << inclusive << " " << tax_mode_text(mode);
                         ASSERT_EQ(pos.total, pos.taxable + pos.cgst + pos.sgst + pos.igst + pos.cess);
                         ASSERT_TRUE(pos.igst == 0 || (pos.cgst == 0 && pos.sgst == 0));
                         if (mode == kIntra) {
@@ -179,7 +190,11 @@ TEST(SplitLineTax, ExtremeAmountsDoNotOverflow) {
 }
 
 TEST(MoneyText, BothGroupings) {
-    const struct { std::int64_t paise; const char* indian; const char* western; } cases[] = {
+    const struct {
+        std::int64_t paise;
+        const char* indian;
+        const char* western;
+    } cases[] = {
         {0, "0.00", "0.00"},
         {5, "0.05", "0.05"},
         {-5, "-0.05", "-0.05"},

@@ -8,8 +8,7 @@ namespace {
 
 bool is_white_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 // Decodes the code point starting at text[i]; len gets its byte length.
@@ -95,7 +94,8 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
 std::string qty_text(std::int64_t thousandths) {
     // Work in unsigned so the most negative value has a magnitude too.
     bool negative = thousandths < 0;
-    std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(thousandths) : static_cast<std::uint64_t>(thousandths);
+    std::uint64_t magnitude =
+        negative ? 0 - static_cast<std::uint64_t>(thousandths) : static_cast<std::uint64_t>(thousandths);
     std::uint64_t whole = magnitude / 1000, frac = magnitude % 1000;
     std::string out = negative ? "-" : "";
     out += fmt::format("{}", whole);
@@ -113,11 +113,20 @@ bool valid_utf8(std::string_view text) {
         auto b = static_cast<unsigned char>(text[i]);
         std::size_t need;
         char32_t min;
-        if (b < 0x80) { ++i; continue; }
-        if (b >= 0xC2 && b <= 0xDF) { need = 2; min = 0x80; }
-        else if (b >= 0xE0 && b <= 0xEF) { need = 3; min = 0x800; }
-        else if (b >= 0xF0 && b <= 0xF4) { need = 4; min = 0x10000; }
-        else return false;
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        if (b >= 0xC2 && b <= 0xDF) {
+            need = 2;
+            min = 0x80;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            need = 3;
+            min = 0x800;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            need = 4;
+            min = 0x10000;
+        } else return false;
         if (i + need > text.size()) return false;
         char32_t c = b & (0x7F >> need);
         for (std::size_t k = 1; k < need; ++k) {

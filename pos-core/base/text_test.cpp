@@ -9,7 +9,10 @@ namespace zpos {
 namespace {
 
 TEST(Text, TrimRemovesUnicodeWhiteSpace) {
-    const struct { const char* in; const char* out; } cases[] = {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
         {"  abc  ", "abc"},
         {"\u00A0abc\u00A0", "abc"},
         {"\u3000名前\u3000", "名前"},
@@ -17,7 +20,7 @@ TEST(Text, TrimRemovesUnicodeWhiteSpace) {
         {"\u200Babc", "\u200Babc"},  // zero-width space is not white space
         {"\u00A0\u3000 ", ""},
         {"", ""},
-        {"\xC2", "\xC2"},  // a broken sequence is kept, not eaten
+        {"\xC2", "\xC2"},                                    // a broken sequence is kept, not eaten
         {"\xC0\xA0x\xE0\x80\xA0", "\xC0\xA0x\xE0\x80\xA0"},  // overlong blanks are no white space
         {"\xF8\x80\x80\x80\xA0x", "\xF8\x80\x80\x80\xA0x"},
     };
@@ -33,8 +36,16 @@ TEST(Text, AsciiCaseFoldingLeavesOtherBytes) {
 }
 
 TEST(Text, QuantityTextIsShortestDecimal) {
-    const struct { std::int64_t in; const char* out; } cases[] = {
-        {1250, "1.25"}, {-7, "-0.007"}, {2000, "2"}, {0, "0"}, {1, "0.001"}, {-1500, "-1.5"},
+    const struct {
+        std::int64_t in;
+        const char* out;
+    } cases[] = {
+        {1250, "1.25"},
+        {-7, "-0.007"},
+        {2000, "2"},
+        {0, "0"},
+        {1, "0.001"},
+        {-1500, "-1.5"},
         {std::numeric_limits<std::int64_t>::min(), "-9223372036854775.808"},
         {std::numeric_limits<std::int64_t>::max(), "9223372036854775.807"},
     };

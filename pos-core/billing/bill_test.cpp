@@ -20,10 +20,12 @@ class BillsTest : public test::ShopTest {
 protected:
     BillsTest() {
         exec("INSERT INTO customers(id,code,name,phone) VALUES(1,'C00001','Meera Traders','9820012345')");
-        exec("INSERT INTO customer_txns(customer_id,date,kind,amount,note) VALUES"
-             "(1,'2026-04-01','opening',500,'Opening balance')");
-        exec("INSERT INTO items(id,code,name,hsn,unit,track_batches) VALUES(1,'P500','Paracetamol 500','3004','tab',1),"
-             "(2,'SOAP','Bath soap','3401','pcs',0),(3,'SYR','Cough syrup','3004','btl',1)");
+        exec(
+            "INSERT INTO customer_txns(customer_id,date,kind,amount,note) VALUES"
+            "(1,'2026-04-01','opening',500,'Opening balance')");
+        exec(
+            "INSERT INTO items(id,code,name,hsn,unit,track_batches) VALUES(1,'P500','Paracetamol 500','3004','tab',1),"
+            "(2,'SOAP','Bath soap','3401','pcs',0),(3,'SYR','Cough syrup','3004','btl',1)");
         exec("INSERT INTO batches(id,item_id,batch_no,expiry,mrp,cost) VALUES(1,1,'PB-12','2027-03-31',500,38)");
     }
 
@@ -36,50 +38,58 @@ protected:
     // order, paid by UPI, on account and in cash with change; the part on
     // account is in her ledger.
     void meera_sale() {
-        exec("INSERT INTO bills(kind,outlet_id,counter,session_id,number,fy,seq,date,at,user,customer_id,"
-             "customer_name,customer_phone,customer_gstin,place_of_supply,tax_mode,gross,discount,taxable,cgst,sgst,"
-             "igst,cess,round_off,total,tendered,change_due,cost,points_earned,points_used,note,rx_ref) VALUES"
-             "('sale',1,'2',3,'S1/2627/00007','2627',7,'2026-06-15','2026-06-15 10:31:02','Asha',1,'Meera Traders',"
-             "'9820012345','27AAACM1234A1Z5','27','intra_state',30500,1050,25777,1836,1837,0,0,50,29500,20000,3000,"
-             "16060,295,0,'Deliver Tuesday','Dr. Rao 2231')");
+        exec(
+            "INSERT INTO bills(kind,outlet_id,counter,session_id,number,fy,seq,date,at,user,customer_id,"
+            "customer_name,customer_phone,customer_gstin,place_of_supply,tax_mode,gross,discount,taxable,cgst,sgst,"
+            "igst,cess,round_off,total,tendered,change_due,cost,points_earned,points_used,note,rx_ref) VALUES"
+            "('sale',1,'2',3,'S1/2627/00007','2627',7,'2026-06-15','2026-06-15 10:31:02','Asha',1,'Meera Traders',"
+            "'9820012345','27AAACM1234A1Z5','27','intra_state',30500,1050,25777,1836,1837,0,0,50,29500,20000,3000,"
+            "16060,295,0,'Deliver Tuesday','Dr. Rao 2231')");
         const char* columns =
             "INSERT INTO bill_lines(bill_id,line_no,item_id,variant_id,batch_id,name,hsn,unit,qty,factor,base_qty,"
             "price,mrp,gross,discount,taxable,tax_bp,cess_bp,cgst,sgst,igst,cess,total,cost,serial) VALUES";
-        exec(fmt::format("{}(1,2,2,0,0,'Bath soap','3401','pcs',3000,1000,3000,4000,4500,12000,600,9661,1800,0,"
-                         "869,870,0,0,11400,3100,'')",
-                         columns));
-        exec(fmt::format("{}(1,3,3,0,99,'Cough syrup','3004','btl',1000,1000,1000,9500,9500,9500,0,8482,1200,0,"
-                         "509,509,0,0,9500,6000,'SN-55')",
-                         columns));
-        exec(fmt::format("{}(1,1,1,0,1,'Paracetamol 500','3004','strip',2000,10000,20000,4500,5000,9000,450,7634,"
-                         "1200,0,458,458,0,0,8550,38,'')",
-                         columns));
-        exec("INSERT INTO payments(bill_id,mode,amount,reference) VALUES(1,'upi',10000,'UPI-771'),"
-             "(1,'credit',2500,''),(1,'cash',17000,'')");
-        exec("INSERT INTO customer_txns(customer_id,date,kind,amount,mode,ref_id,session_id,note) VALUES"
-             "(1,'2026-06-15','sale',2500,'credit',1,3,'Bill S1/2627/00007')");
+        exec(
+            fmt::format("{}(1,2,2,0,0,'Bath soap','3401','pcs',3000,1000,3000,4000,4500,12000,600,9661,1800,0,"
+                        "869,870,0,0,11400,3100,'')",
+                        columns));
+        exec(
+            fmt::format("{}(1,3,3,0,99,'Cough syrup','3004','btl',1000,1000,1000,9500,9500,9500,0,8482,1200,0,"
+                        "509,509,0,0,9500,6000,'SN-55')",
+                        columns));
+        exec(
+            fmt::format("{}(1,1,1,0,1,'Paracetamol 500','3004','strip',2000,10000,20000,4500,5000,9000,450,7634,"
+                        "1200,0,458,458,0,0,8550,38,'')",
+                        columns));
+        exec(
+            "INSERT INTO payments(bill_id,mode,amount,reference) VALUES(1,'upi',10000,'UPI-771'),"
+            "(1,'credit',2500,''),(1,'cash',17000,'')");
+        exec(
+            "INSERT INTO customer_txns(customer_id,date,kind,amount,mode,ref_id,session_id,note) VALUES"
+            "(1,'2026-06-15','sale',2500,'credit',1,3,'Bill S1/2627/00007')");
     }
 
     // Returns against Meera's sale of soap (line id 1): two soaps refunded
     // as store credit (id 2) and one more soap (id 3) later cancelled, which
     // deleted its credit.
     void soap_returns() {
-        exec("INSERT INTO bills(kind,outlet_id,counter,session_id,number,fy,seq,date,at,user,customer_id,"
-             "customer_name,customer_phone,customer_gstin,place_of_supply,tax_mode,original_bill_id,gross,discount,"
-             "taxable,cgst,sgst,igst,cess,round_off,total,cost,points_earned,note) VALUES"
-             "('return',1,'1',4,'R1/2627/00001','2627',1,'2026-06-16','2026-06-16 09:00:00','Asha',1,"
-             "'Meera Traders','9820012345','27AAACM1234A1Z5','27','intra_state',1,8000,400,6441,579,580,0,0,0,7600,"
-             "6200,76,'Damaged packs'),"
-             "('return',1,'1',4,'R1/2627/00002','2627',2,'2026-06-16','2026-06-16 09:05:00','Asha',1,"
-             "'Meera Traders','9820012345','27AAACM1234A1Z5','27','intra_state',1,4000,200,3220,290,290,0,0,0,3800,"
-             "3100,38,'Damaged packs')");
-        exec("INSERT INTO bill_lines(bill_id,line_no,item_id,variant_id,batch_id,name,hsn,unit,qty,factor,base_qty,"
-             "price,mrp,gross,discount,taxable,tax_bp,cess_bp,cgst,sgst,igst,cess,total,cost,serial,"
-             "original_line_id) VALUES"
-             "(2,1,2,0,0,'Bath soap','3401','pcs',2000,1000,2000,4000,4500,8000,400,6441,1800,0,579,580,0,0,7600,"
-             "3100,'',1),"
-             "(3,1,2,0,0,'Bath soap','3401','pcs',1000,1000,1000,4000,4500,4000,200,3220,1800,0,290,290,0,0,3800,"
-             "3100,'',1)");
+        exec(
+            "INSERT INTO bills(kind,outlet_id,counter,session_id,number,fy,seq,date,at,user,customer_id,"
+            "customer_name,customer_phone,customer_gstin,place_of_supply,tax_mode,original_bill_id,gross,discount,"
+            "taxable,cgst,sgst,igst,cess,round_off,total,cost,points_earned,note) VALUES"
+            "('return',1,'1',4,'R1/2627/00001','2627',1,'2026-06-16','2026-06-16 09:00:00','Asha',1,"
+            "'Meera Traders','9820012345','27AAACM1234A1Z5','27','intra_state',1,8000,400,6441,579,580,0,0,0,7600,"
+            "6200,76,'Damaged packs'),"
+            "('return',1,'1',4,'R1/2627/00002','2627',2,'2026-06-16','2026-06-16 09:05:00','Asha',1,"
+            "'Meera Traders','9820012345','27AAACM1234A1Z5','27','intra_state',1,4000,200,3220,290,290,0,0,0,3800,"
+            "3100,38,'Damaged packs')");
+        exec(
+            "INSERT INTO bill_lines(bill_id,line_no,item_id,variant_id,batch_id,name,hsn,unit,qty,factor,base_qty,"
+            "price,mrp,gross,discount,taxable,tax_bp,cess_bp,cgst,sgst,igst,cess,total,cost,serial,"
+            "original_line_id) VALUES"
+            "(2,1,2,0,0,'Bath soap','3401','pcs',2000,1000,2000,4000,4500,8000,400,6441,1800,0,579,580,0,0,7600,"
+            "3100,'',1),"
+            "(3,1,2,0,0,'Bath soap','3401','pcs',1000,1000,1000,4000,4500,4000,200,3220,1800,0,290,290,0,0,3800,"
+            "3100,'',1)");
         exec("INSERT INTO payments(bill_id,mode,amount) VALUES(2,'voucher',7600),(3,'voucher',3800)");
         exec("INSERT INTO store_credits(code,bill_id,amount) VALUES('R1/2627/00001',2,7600)");
         exec("UPDATE bills SET status='cancelled',cancel_reason='Entered twice' WHERE id=3");
@@ -117,33 +127,133 @@ protected:
 TEST_F(BillsTest, ASaleLoadsWithItsLinesPaymentsAndTheCustomersBalanceNow) {
     meera_sale();
     const Bill expected{
-        .id = 1, .kind = "sale", .status = "final", .outlet_id = 1, .counter = "2", .session_id = 3,
-        .number = "S1/2627/00007", .fy = "2627", .date = "2026-06-15", .at = "2026-06-15 10:31:02", .user = "Asha",
-        .customer_id = 1, .customer_name = "Meera Traders", .customer_phone = "9820012345",
-        .customer_gstin = "27AAACM1234A1Z5", .place_of_supply = "27", .tax_mode = "intra_state",
-        .original_bill_id = std::nullopt, .original_number = "", .gross = 30500, .discount = 1050, .taxable = 25777,
-        .cgst = 1836, .sgst = 1837, .igst = 0, .cess = 0, .round_off = 50, .total = 29500, .tendered = 20000,
-        .change_due = 3000, .cost = 16060, .points_earned = 295, .points_used = 0, .note = "Deliver Tuesday",
-        .rx_ref = "Dr. Rao 2231", .cancel_reason = "",
+        .id = 1,
+        .kind = "sale",
+        .status = "final",
+        .outlet_id = 1,
+        .counter = "2",
+        .session_id = 3,
+        .number = "S1/2627/00007",
+        .fy = "2627",
+        .date = "2026-06-15",
+        .at = "2026-06-15 10:31:02",
+        .user = "Asha",
+        .customer_id = 1,
+        .customer_name = "Meera Traders",
+        .customer_phone = "9820012345",
+        .customer_gstin = "27AAACM1234A1Z5",
+        .place_of_supply = "27",
+        .tax_mode = "intra_state",
+        .original_bill_id = std::nullopt,
+        .original_number = "",
+        .gross = 30500,
+        .discount = 1050,
+        .taxable = 25777,
+        .cgst = 1836,
+        .sgst = 1837,
+        .igst = 0,
+        .cess = 0,
+        .round_off = 50,
+        .total = 29500,
+        .tendered = 20000,
+        .change_due = 3000,
+        .cost = 16060,
+        .points_earned = 295,
+        .points_used = 0,
+        .note = "Deliver Tuesday",
+        .rx_ref = "Dr. Rao 2231",
+        .cancel_reason = "",
         .lines =
             {
                 // Its batch's number and expiry come with the line.
-                {.id = 3, .line_no = 1, .item_id = 1, .variant_id = 0, .batch_id = 1, .batch_no = "PB-12",
-                 .expiry = "2027-03-31", .name = "Paracetamol 500", .hsn = "3004", .unit = "strip", .qty = 2000,
-                 .factor = 10000, .base_qty = 20000, .price = 4500, .mrp = 5000, .gross = 9000, .discount = 450,
-                 .taxable = 7634, .tax_bp = 1200, .cess_bp = 0, .cgst = 458, .sgst = 458, .igst = 0, .cess = 0,
-                 .total = 8550, .cost = 38, .serial = "", .original_line_id = 0, .returned_qty = 0},
-                {.id = 1, .line_no = 2, .item_id = 2, .variant_id = 0, .batch_id = 0, .batch_no = "", .expiry = "",
-                 .name = "Bath soap", .hsn = "3401", .unit = "pcs", .qty = 3000, .factor = 1000, .base_qty = 3000,
-                 .price = 4000, .mrp = 4500, .gross = 12000, .discount = 600, .taxable = 9661, .tax_bp = 1800,
-                 .cess_bp = 0, .cgst = 869, .sgst = 870, .igst = 0, .cess = 0, .total = 11400, .cost = 3100,
-                 .serial = "", .original_line_id = 0, .returned_qty = 0},
+                {.id = 3,
+                 .line_no = 1,
+                 .item_id = 1,
+                 .variant_id = 0,
+                 .batch_id = 1,
+                 .batch_no = "PB-12",
+                 .expiry = "2027-03-31",
+                 .name = "Paracetamol 500",
+                 .hsn = "3004",
+                 .unit = "strip",
+                 .qty = 2000,
+                 .factor = 10000,
+                 .base_qty = 20000,
+                 .price = 4500,
+                 .mrp = 5000,
+                 .gross = 9000,
+                 .discount = 450,
+                 .taxable = 7634,
+                 .tax_bp = 1200,
+                 .cess_bp = 0,
+                 .cgst = 458,
+                 .sgst = 458,
+                 .igst = 0,
+                 .cess = 0,
+                 .total = 8550,
+                 .cost = 38,
+                 .serial = "",
+                 .original_line_id = 0,
+                 .returned_qty = 0},
+                {.id = 1,
+                 .line_no = 2,
+                 .item_id = 2,
+                 .variant_id = 0,
+                 .batch_id = 0,
+                 .batch_no = "",
+                 .expiry = "",
+                 .name = "Bath soap",
+                 .hsn = "3401",
+                 .unit = "pcs",
+                 .qty = 3000,
+                 .factor = 1000,
+                 .base_qty = 3000,
+                 .price = 4000,
+                 .mrp = 4500,
+                 .gross = 12000,
+                 .discount = 600,
+                 .taxable = 9661,
+                 .tax_bp = 1800,
+                 .cess_bp = 0,
+                 .cgst = 869,
+                 .sgst = 870,
+                 .igst = 0,
+                 .cess = 0,
+                 .total = 11400,
+                 .cost = 3100,
+                 .serial = "",
+                 .original_line_id = 0,
+                 .returned_qty = 0},
                 // Batch 99 has no row: the line still loads, without its number.
-                {.id = 2, .line_no = 3, .item_id = 3, .variant_id = 0, .batch_id = 99, .batch_no = "", .expiry = "",
-                 .name = "Cough syrup", .hsn = "3004", .unit = "btl", .qty = 1000, .factor = 1000, .base_qty = 1000,
-                 .price = 9500, .mrp = 9500, .gross = 9500, .discount = 0, .taxable = 8482, .tax_bp = 1200,
-                 .cess_bp = 0, .cgst = 509, .sgst = 509, .igst = 0, .cess = 0, .total = 9500, .cost = 6000,
-                 .serial = "SN-55", .original_line_id = 0, .returned_qty = 0},
+                {.id = 2,
+                 .line_no = 3,
+                 .item_id = 3,
+                 .variant_id = 0,
+                 .batch_id = 99,
+                 .batch_no = "",
+                 .expiry = "",
+                 .name = "Cough syrup",
+                 .hsn = "3004",
+                 .unit = "btl",
+                 .qty = 1000,
+                 .factor = 1000,
+                 .base_qty = 1000,
+                 .price = 9500,
+                 .mrp = 9500,
+                 .gross = 9500,
+                 .discount = 0,
+                 .taxable = 8482,
+                 .tax_bp = 1200,
+                 .cess_bp = 0,
+                 .cgst = 509,
+                 .sgst = 509,
+                 .igst = 0,
+                 .cess = 0,
+                 .total = 9500,
+                 .cost = 6000,
+                 .serial = "SN-55",
+                 .original_line_id = 0,
+                 .returned_qty = 0},
             },
         .payments = {{"upi", 10000, "UPI-771"}, {"credit", 2500, ""}, {"cash", 17000, ""}},
         .store_credit_code = std::nullopt,
@@ -153,8 +263,9 @@ TEST_F(BillsTest, ASaleLoadsWithItsLinesPaymentsAndTheCustomersBalanceNow) {
     EXPECT_EQ(must(load_bill(shop, 1)), expected);
 
     // The balance is the one of the moment the bill is opened again.
-    exec("INSERT INTO customer_txns(customer_id,date,kind,amount,mode,note) VALUES"
-         "(1,'2026-06-20','receipt',-1200,'cash','Paid at the counter')");
+    exec(
+        "INSERT INTO customer_txns(customer_id,date,kind,amount,mode,note) VALUES"
+        "(1,'2026-06-20','receipt',-1200,'cash','Paid at the counter')");
     Bill later = expected;
     later.customer_due_after = 1800;
     EXPECT_EQ(must(load_bill(shop, 1)), later);
@@ -184,13 +295,34 @@ TEST_F(BillsTest, ALinesReturnedQuantityCountsOnlyReturnsStillFinal) {
     EXPECT_EQ(ret.tendered, 0);
     EXPECT_EQ(ret.points_earned, 76);
     EXPECT_EQ(ret.note, "Damaged packs");
-    EXPECT_EQ(ret.lines, (std::vector<BillLine>{{.id = 4, .line_no = 1, .item_id = 2, .variant_id = 0,
-                                                 .batch_id = 0, .batch_no = "", .expiry = "", .name = "Bath soap",
-                                                 .hsn = "3401", .unit = "pcs", .qty = 2000, .factor = 1000,
-                                                 .base_qty = 2000, .price = 4000, .mrp = 4500, .gross = 8000,
-                                                 .discount = 400, .taxable = 6441, .tax_bp = 1800, .cess_bp = 0,
-                                                 .cgst = 579, .sgst = 580, .igst = 0, .cess = 0, .total = 7600,
-                                                 .cost = 3100, .serial = "", .original_line_id = 1,
+    EXPECT_EQ(ret.lines, (std::vector<BillLine>{{.id = 4,
+                                                 .line_no = 1,
+                                                 .item_id = 2,
+                                                 .variant_id = 0,
+                                                 .batch_id = 0,
+                                                 .batch_no = "",
+                                                 .expiry = "",
+                                                 .name = "Bath soap",
+                                                 .hsn = "3401",
+                                                 .unit = "pcs",
+                                                 .qty = 2000,
+                                                 .factor = 1000,
+                                                 .base_qty = 2000,
+                                                 .price = 4000,
+                                                 .mrp = 4500,
+                                                 .gross = 8000,
+                                                 .discount = 400,
+                                                 .taxable = 6441,
+                                                 .tax_bp = 1800,
+                                                 .cess_bp = 0,
+                                                 .cgst = 579,
+                                                 .sgst = 580,
+                                                 .igst = 0,
+                                                 .cess = 0,
+                                                 .total = 7600,
+                                                 .cost = 3100,
+                                                 .serial = "",
+                                                 .original_line_id = 1,
                                                  .returned_qty = 0}}));
     EXPECT_EQ(ret.payments, (std::vector<BillPayment>{{"voucher", 7600, ""}}));
     EXPECT_EQ(ret.store_credit_code, "R1/2627/00001");
@@ -207,10 +339,11 @@ TEST_F(BillsTest, AWalkInBillHasNoCustomerAccountAndNoBalance) {
     meera_sale();
     // Typed on the bill, not a customer of the shop: Meera's ledger is not
     // this bill's.
-    exec("INSERT INTO bills(kind,outlet_id,counter,session_id,number,fy,seq,date,user,customer_id,customer_name,"
-         "customer_phone,customer_gstin,place_of_supply,tax_mode,gross,discount,taxable,cgst,sgst,igst,cess,"
-         "round_off,total,tendered,change_due,cost) VALUES('sale',1,'1',0,'S1/2627/00008','2627',8,'2026-06-15',"
-         "'Asha',NULL,'Ravi','98220 11111','','27','intra_state',4000,0,3390,305,305,0,0,0,4000,4000,0,2500)");
+    exec(
+        "INSERT INTO bills(kind,outlet_id,counter,session_id,number,fy,seq,date,user,customer_id,customer_name,"
+        "customer_phone,customer_gstin,place_of_supply,tax_mode,gross,discount,taxable,cgst,sgst,igst,cess,"
+        "round_off,total,tendered,change_due,cost) VALUES('sale',1,'1',0,'S1/2627/00008','2627',8,'2026-06-15',"
+        "'Asha',NULL,'Ravi','98220 11111','','27','intra_state',4000,0,3390,305,305,0,0,0,4000,4000,0,2500)");
     const Bill walk_in = must(load_bill(shop, 2));
     EXPECT_EQ(walk_in.customer_id, std::nullopt);
     EXPECT_EQ(walk_in.customer_name, "Ravi");
@@ -281,7 +414,10 @@ TEST_F(BillsTest, ASearchMatchesNumberNameOrPhoneWithinThePeriodAndOutlet) {
     add({.number = "S1/2627/00001", .date = "2026-06-14", .name = "Meera Traders", .phone = "9820012345"});
     add({.number = "S1/2627/00002", .date = "2026-06-15", .name = "Ravi"});
     add({.outlet_id = branch, .number = "S2/2627/00001", .date = "2026-06-15", .phone = "98205 77777"});
-    add({.kind = "return", .number = "R1/2627/00001", .date = "2026-06-16", .name = "Meera Traders",
+    add({.kind = "return",
+         .number = "R1/2627/00001",
+         .date = "2026-06-16",
+         .name = "Meera Traders",
          .phone = "9820012345"});
     add({.number = "S1/2627/00003", .date = "2026-06-16", .name = "100% Cotton", .status = "cancelled"});
     add({.number = "S1/2627/00004", .date = "2026-06-17", .name = "Sunita", .phone = "9000050001"});
@@ -327,10 +463,11 @@ TEST_F(BillsTest, ASearchAnswersWholeBillsTheNewestFiveHundred) {
     EXPECT_EQ(found[0], must(load_bill(shop, 3)));
     EXPECT_EQ(found[1], must(load_bill(shop, 2)));
 
-    exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<600) "
-         "INSERT INTO bills(kind,outlet_id,counter,number,fy,seq,date,user,tax_mode,gross,discount,taxable,cgst,"
-         "sgst,igst,cess,round_off,total) SELECT 'sale',1,'1',printf('S1/2728/%05d',i),'2728',i,'2027-05-01',"
-         "'Asha','intra_state',0,0,0,0,0,0,0,0,100*i FROM n");
+    exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<600) "
+        "INSERT INTO bills(kind,outlet_id,counter,number,fy,seq,date,user,tax_mode,gross,discount,taxable,cgst,"
+        "sgst,igst,cess,round_off,total) SELECT 'sale',1,'1',printf('S1/2728/%05d',i),'2728',i,'2027-05-01',"
+        "'Asha','intra_state',0,0,0,0,0,0,0,0,100*i FROM n");
     auto many = must(bills(shop, "2027-05-01", "2027-05-01", 0, ""));
     ASSERT_EQ(many.size(), 500u);
     EXPECT_EQ(many.front().number, "S1/2728/00600");
@@ -369,10 +506,11 @@ TEST_F(BillsTest, AStoreCreditIsWorthWhatIsLeftWhileItsReturnIsFinal) {
         add({.kind = "return", .number = fmt::format("R1/2627/0000{}", i), .date = "2026-06-15"});
     exec("UPDATE bills SET original_bill_id=1 WHERE kind='return'");
     constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
-    exec(fmt::format("INSERT INTO store_credits(code,bill_id,amount,used) VALUES('R1/2627/00001',2,5000,1500),"
-                     "('R1/2627/00002',3,2000,2000),('R1/2627/00003',4,1000,1200),('R1/2627/00004',5,3000,0),"
-                     "('R1/2627/00005',6,{},-1)",
-                     kMax));
+    exec(
+        fmt::format("INSERT INTO store_credits(code,bill_id,amount,used) VALUES('R1/2627/00001',2,5000,1500),"
+                    "('R1/2627/00002',3,2000,2000),('R1/2627/00003',4,1000,1200),('R1/2627/00004',5,3000,0),"
+                    "('R1/2627/00005',6,{},-1)",
+                    kMax));
     // The return of the fourth credit was cancelled after the fact.
     exec("UPDATE bills SET status='cancelled' WHERE number='R1/2627/00004'");
 

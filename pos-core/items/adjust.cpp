@@ -65,16 +65,15 @@ Result<void> adjust_stock(Shop& shop, std::int64_t outlet_id, const StockLineIn&
     // The outlet is not looked up: the move's foreign key refuses one that
     // does not exist. No stock check either: a count that finds less than
     // the books say must be recorded whatever the books say.
-    ZPOS_TRY(write_stock_move(shop, outlet_id, it.id, line.variant_id, line.batch_id, line.qty, cost, "adjust", 0,
-                              date, reason));
+    ZPOS_TRY(write_stock_move(shop, outlet_id, it.id, line.variant_id, line.batch_id, line.qty, cost, "adjust", 0, date,
+                              reason));
     ZPOS_TRY(write_audit(shop, "adjust", "stock", it.id,
                          fmt::format("{} {}{} ({})", it.name, line.qty > 0 ? "+" : "", qty_text(line.qty), reason)));
     return tx.commit();
 }
 
-Result<std::int64_t> transfer_stock(Shop& shop, std::int64_t from_outlet, std::int64_t to_outlet,
-                                    std::string_view date, const std::vector<StockLineIn>& lines,
-                                    std::string_view note) {
+Result<std::int64_t> transfer_stock(Shop& shop, std::int64_t from_outlet, std::int64_t to_outlet, std::string_view date,
+                                    const std::vector<StockLineIn>& lines, std::string_view note) {
     ZPOS_TRY(require_role(shop, Action::StockAdjustments));
     ZPOS_TRY(check_date(date));
     if (from_outlet == to_outlet) return fail("choose two different outlets");

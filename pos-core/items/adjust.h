@@ -25,7 +25,7 @@ struct StockLineIn {
     std::int64_t item_id = 0;
     std::optional<std::int64_t> variant_id;  // none (or 0) = the item itself
     std::optional<std::int64_t> batch_id;    // none = no batch
-    std::int64_t qty = 0;  // thousandths: the signed change, or the amount sent
+    std::int64_t qty = 0;                    // thousandths: the signed change, or the amount sent
 
     bool operator==(const StockLineIn&) const = default;
 };
@@ -45,9 +45,8 @@ Result<void> adjust_stock(Shop& shop, std::int64_t outlet_id, const StockLineIn&
 // variant the item does not have, a batch-tracked item without its batch, a
 // batch of another item, and, unless the settings allow negative stock, a
 // line the sending outlet does not hold. Owners and managers.
-Result<std::int64_t> transfer_stock(Shop& shop, std::int64_t from_outlet, std::int64_t to_outlet,
-                                    std::string_view date, const std::vector<StockLineIn>& lines,
-                                    std::string_view note);
+Result<std::int64_t> transfer_stock(Shop& shop, std::int64_t from_outlet, std::int64_t to_outlet, std::string_view date,
+                                    const std::vector<StockLineIn>& lines, std::string_view note);
 
 }  // namespace zpos
 

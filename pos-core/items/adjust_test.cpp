@@ -29,11 +29,13 @@ constexpr const char* kMoveText =
 class StockChanges : public test::ShopTest {
 protected:
     StockChanges() : branch(add_branch()) {
-        exec("INSERT INTO items(id,code,name,cost,track_batches) VALUES(1,'R','Rice',4000,0),(2,'SY','Syrup',9000,1),"
-             "(3,'SH','Shirt',30000,0),(4,'DR','Drops',500,1),(5,'SU','Sugar',4200,0),(6,'SA','Salt',2000,0)");
+        exec(
+            "INSERT INTO items(id,code,name,cost,track_batches) VALUES(1,'R','Rice',4000,0),(2,'SY','Syrup',9000,1),"
+            "(3,'SH','Shirt',30000,0),(4,'DR','Drops',500,1),(5,'SU','Sugar',4200,0),(6,'SA','Salt',2000,0)");
         exec("INSERT INTO variants(id,item_id,size,active) VALUES(31,3,'M',1),(32,3,'L',0)");
-        exec("INSERT INTO batches(id,item_id,batch_no,expiry,cost) VALUES(11,1,'R-1','',3900),"
-             "(21,2,'S-1','2026-01-31',8500),(22,2,'S-2','2026-02-28',8700),(41,4,'D-1','2026-03-31',450)");
+        exec(
+            "INSERT INTO batches(id,item_id,batch_no,expiry,cost) VALUES(11,1,'R-1','',3900),"
+            "(21,2,'S-1','2026-01-31',8500),(22,2,'S-2','2026-02-28',8700),(41,4,'D-1','2026-03-31',450)");
         seed(1, std::nullopt, std::nullopt, 5000);
         seed(2, std::nullopt, 21, 1000);
         seed(3, 31, std::nullopt, 3000);
@@ -57,16 +59,18 @@ protected:
     std::int64_t moves() { return int_of("SELECT COUNT(*) FROM stock_moves"); }
     // The moves written since the seed, oldest first.
     std::string new_moves() {
-        return text_of(fmt::format("SELECT COALESCE(group_concat({},' | '),'') FROM (SELECT * FROM stock_moves "
-                                   "WHERE id>{} ORDER BY id)",
-                                   kMoveText, seeded_moves));
+        return text_of(
+            fmt::format("SELECT COALESCE(group_concat({},' | '),'') FROM (SELECT * FROM stock_moves "
+                        "WHERE id>{} ORDER BY id)",
+                        kMoveText, seeded_moves));
     }
     std::string last_move() {
         return text_of(fmt::format("SELECT {} FROM stock_moves ORDER BY id DESC LIMIT 1", kMoveText));
     }
     std::string last_audit() {
-        return text_of("SELECT user||'/'||action||'/'||entity||'/'||entity_id||'/'||detail FROM audit_log "
-                       "ORDER BY id DESC LIMIT 1");
+        return text_of(
+            "SELECT user||'/'||action||'/'||entity||'/'||entity_id||'/'||detail FROM audit_log "
+            "ORDER BY id DESC LIMIT 1");
     }
     std::int64_t stock(std::int64_t item, std::optional<std::int64_t> variant, std::int64_t outlet) {
         return must(stock_on_hand(shop, item, variant, outlet));
@@ -91,21 +95,42 @@ TEST_F(Adjustments, OneMoveAtTheBatchsElseTheItemsCostAndItsAuditRow) {
         const char* move;
         const char* audit;
     } cases[] = {
-        {1, {1, std::nullopt, std::nullopt, -500}, " broken\t", "1/1/0/0/-500/4000/adjust/0/2025-02-10/broken",
+        {1,
+         {1, std::nullopt, std::nullopt, -500},
+         " broken\t",
+         "1/1/0/0/-500/4000/adjust/0/2025-02-10/broken",
          "Asha/adjust/stock/1/Rice -0.5 (broken)"},
-        {2, {1, std::nullopt, std::nullopt, 2500}, "count", "2/1/0/0/2500/4000/adjust/0/2025-02-10/count",
+        {2,
+         {1, std::nullopt, std::nullopt, 2500},
+         "count",
+         "2/1/0/0/2500/4000/adjust/0/2025-02-10/count",
          "Asha/adjust/stock/1/Rice +2.5 (count)"},
         // A batch is taken on an item that does not track batches, too.
-        {1, {1, std::nullopt, 11, 1000}, "found", "1/1/0/11/1000/3900/adjust/0/2025-02-10/found",
+        {1,
+         {1, std::nullopt, 11, 1000},
+         "found",
+         "1/1/0/11/1000/3900/adjust/0/2025-02-10/found",
          "Asha/adjust/stock/1/Rice +1 (found)"},
-        {1, {2, std::nullopt, 22, -7}, "sample", "1/2/0/22/-7/8700/adjust/0/2025-02-10/sample",
+        {1,
+         {2, std::nullopt, 22, -7},
+         "sample",
+         "1/2/0/22/-7/8700/adjust/0/2025-02-10/sample",
          "Asha/adjust/stock/2/Syrup -0.007 (sample)"},
-        {1, {3, 31, std::nullopt, 2000}, "count", "1/3/31/0/2000/30000/adjust/0/2025-02-10/count",
+        {1,
+         {3, 31, std::nullopt, 2000},
+         "count",
+         "1/3/31/0/2000/30000/adjust/0/2025-02-10/count",
          "Asha/adjust/stock/3/Shirt +2 (count)"},
         // A deactivated variant's stock can still be corrected.
-        {1, {3, 32, std::nullopt, -1000}, "lost", "1/3/32/0/-1000/30000/adjust/0/2025-02-10/lost",
+        {1,
+         {3, 32, std::nullopt, -1000},
+         "lost",
+         "1/3/32/0/-1000/30000/adjust/0/2025-02-10/lost",
          "Asha/adjust/stock/3/Shirt -1 (lost)"},
-        {1, {3, 0, std::nullopt, 1000}, "count", "1/3/0/0/1000/30000/adjust/0/2025-02-10/count",
+        {1,
+         {3, 0, std::nullopt, 1000},
+         "count",
+         "1/3/0/0/1000/30000/adjust/0/2025-02-10/count",
          "Asha/adjust/stock/3/Shirt +1 (count)"},
     };
     for (const auto& c : cases) {
@@ -142,14 +167,22 @@ TEST_F(Adjustments, RefusalsInOrderWriteNothing) {
         {"Ravi", 1, {99, std::nullopt, std::nullopt, 0}, "x", "", "Ravi cannot do this; ask the owner or a manager"},
         {"Asha", 1, {99, std::nullopt, std::nullopt, 0}, "2025-02-30", "", "'2025-02-30' is not a valid date"},
         // Reason and quantity are checked before the item is looked for.
-        {"Asha", 1, {99, std::nullopt, std::nullopt, 0}, "2025-02-10", " \xC2\xA0 ",
+        {"Asha",
+         1,
+         {99, std::nullopt, std::nullopt, 0},
+         "2025-02-10",
+         " \xC2\xA0 ",
          "give a reason for the adjustment"},
         {"Asha", 1, {99, std::nullopt, std::nullopt, 0}, "2025-02-10", "count", "the change is zero"},
         {"Asha", 1, {99, std::nullopt, std::nullopt, 5}, "2025-02-10", "count", "not found: item 99"},
         {"Asha", 1, {2, std::nullopt, std::nullopt, 5}, "2025-02-10", "count", "choose the batch to adjust"},
         {"Asha", 1, {2, std::nullopt, 41, 5}, "2025-02-10", "count", "not found: batch"},
         {"Asha", 1, {1, std::nullopt, 0, 5}, "2025-02-10", "count", "not found: batch"},
-        {"Asha", 9, {1, std::nullopt, std::nullopt, 5}, "2025-02-10", "count",
+        {"Asha",
+         9,
+         {1, std::nullopt, std::nullopt, 5},
+         "2025-02-10",
+         "count",
          "database error: FOREIGN KEY constraint failed"},
     };
     std::int64_t audits = audit_rows();
@@ -208,28 +241,60 @@ TEST_F(Transfers, RefusalsInOrderWriteNothing) {
         {"Asha", 9, 1, "2025-02-10", {}, "not found: outlet 9"},
         {"Asha", 1, 9, "2025-02-10", {}, "not found: outlet 9"},
         {"Asha", 1, 2, "2025-02-10", {}, "add at least one item to transfer"},
-        {"Asha", 1, 2, "2025-02-10", {{1, std::nullopt, std::nullopt, 0}},
+        {"Asha",
+         1,
+         2,
+         "2025-02-10",
+         {{1, std::nullopt, std::nullopt, 0}},
          "transfer quantities must be more than zero"},
-        {"Asha", 1, 2, "2025-02-10", {rice, {1, std::nullopt, std::nullopt, -5}},
+        {"Asha",
+         1,
+         2,
+         "2025-02-10",
+         {rice, {1, std::nullopt, std::nullopt, -5}},
          "transfer quantities must be more than zero"},
         {"Asha", 1, 2, "2025-02-10", {rice, {99, std::nullopt, std::nullopt, 5}}, "not found: item 99"},
         {"Asha", 1, 2, "2025-02-10", {{2, std::nullopt, std::nullopt, 5}}, "choose the batch of Syrup to transfer"},
-        {"Asha", 1, 2, "2025-02-10", {{1, std::nullopt, std::nullopt, 5001}},
+        {"Asha",
+         1,
+         2,
+         "2025-02-10",
+         {{1, std::nullopt, std::nullopt, 5001}},
          "only 5 of Rice in stock at the sending outlet"},
-        {"Asha", 1, 2, "2025-02-10", {{5, std::nullopt, std::nullopt, 2000}},
+        {"Asha",
+         1,
+         2,
+         "2025-02-10",
+         {{5, std::nullopt, std::nullopt, 2000}},
          "only 1.5 of Sugar in stock at the sending outlet"},
         // The first line has already taken its share when the second is checked.
-        {"Asha", 1, 2, "2025-02-10", {{5, std::nullopt, std::nullopt, 1000}, {5, std::nullopt, std::nullopt, 1000}},
+        {"Asha",
+         1,
+         2,
+         "2025-02-10",
+         {{5, std::nullopt, std::nullopt, 1000}, {5, std::nullopt, std::nullopt, 1000}},
          "only 0.5 of Sugar in stock at the sending outlet"},
-        {"Asha", 1, 2, "2025-02-10", {{6, std::nullopt, std::nullopt, 1}},
+        {"Asha",
+         1,
+         2,
+         "2025-02-10",
+         {{6, std::nullopt, std::nullopt, 1}},
          "only -0.75 of Salt in stock at the sending outlet"},
         {"Asha", 2, 1, "2025-02-10", {rice}, "only 0 of Rice in stock at the sending outlet"},
         // A batch line counts the batch's own stock, a variant line the variant's.
         {"Asha", 1, 2, "2025-02-10", {{2, std::nullopt, 21, 1500}}, "only 1 of Syrup in stock at the sending outlet"},
         {"Asha", 1, 2, "2025-02-10", {{2, std::nullopt, 22, 1}}, "only 0 of Syrup in stock at the sending outlet"},
-        {"Asha", 1, 2, "2025-02-10", {{3, std::nullopt, std::nullopt, 1}},
+        {"Asha",
+         1,
+         2,
+         "2025-02-10",
+         {{3, std::nullopt, std::nullopt, 1}},
          "only 0 of Shirt in stock at the sending outlet"},
-        {"Asha", 1, 2, "2025-02-10", {{3, 31, std::nullopt, 2000}, {3, 31, std::nullopt, 2000}},
+        {"Asha",
+         1,
+         2,
+         "2025-02-10",
+         {{3, 31, std::nullopt, 2000}, {3, 31, std::nullopt, 2000}},
          "only 1 of Shirt in stock at the sending outlet"},
     };
     std::int64_t audits = audit_rows();

@@ -66,18 +66,18 @@ struct Random {
 };
 
 inline constexpr std::array<std::string_view, 16> kBrands = {
-    "Tata", "Amul", "Britannia", "Parle", "Haldiram", "Dabur", "Nestle", "Everest",
-    "MDH",  "Surf", "Lux",       "Dettol", "Colgate", "Himalaya", "Godrej", "Aashirvaad"};
-inline constexpr std::array<std::string_view, 12> kWords = {
-    "Premium", "Classic", "Gold", "Fresh", "Pure", "Super", "Daily", "Family", "Organic", "Royal", "Mini", "Value"};
+    "Tata", "Amul", "Britannia", "Parle",  "Haldiram", "Dabur",    "Nestle", "Everest",
+    "MDH",  "Surf", "Lux",       "Dettol", "Colgate",  "Himalaya", "Godrej", "Aashirvaad"};
+inline constexpr std::array<std::string_view, 12> kWords = {"Premium", "Classic", "Gold",    "Fresh", "Pure", "Super",
+                                                            "Daily",   "Family",  "Organic", "Royal", "Mini", "Value"};
 inline constexpr std::array<std::string_view, 40> kGoods = {
-    "Rice",    "Basmati rice", "Atta",    "Sugar",   "Salt",     "Tea",       "Coffee",   "Biscuits",
-    "Soap",    "Shampoo",      "Toothpaste", "Oil",  "Ghee",     "Butter",    "Milk",     "Paneer",
-    "Dal",     "Chana",        "Masala",  "Noodles", "Chips",    "Juice",     "Detergent", "Shirt",
-    "Jeans",   "Saree",        "Kurta",   "Socks",   "Notebook", "Pen",       "Battery",  "Honey",
-    "Éclair",  "éclair",       "Crème",   "Jalapeño", "चावल",    "नमक",       "आटा",      "Ice cream"};
-inline constexpr std::array<std::string_view, 10> kPacks = {
-    "100g", "250g", "500g", "1kg", "5kg", "1L", "500 ml", "50% extra", "pack_of_6", "x2"};
+    "Rice",   "Basmati rice", "Atta",       "Sugar",    "Salt",     "Tea",    "Coffee",    "Biscuits",
+    "Soap",   "Shampoo",      "Toothpaste", "Oil",      "Ghee",     "Butter", "Milk",      "Paneer",
+    "Dal",    "Chana",        "Masala",     "Noodles",  "Chips",    "Juice",  "Detergent", "Shirt",
+    "Jeans",  "Saree",        "Kurta",      "Socks",    "Notebook", "Pen",    "Battery",   "Honey",
+    "Éclair", "éclair",       "Crème",      "Jalapeño", "चावल",     "नमक",    "आटा",       "Ice cream"};
+inline constexpr std::array<std::string_view, 10> kPacks = {"100g", "250g",   "500g",      "1kg",       "5kg",
+                                                            "1L",   "500 ml", "50% extra", "pack_of_6", "x2"};
 inline constexpr std::array<std::string_view, 9> kCategories = {
     "Grocery", "Staples", "Dairy", "Personal care", "Household", "Clothing", "Stationery", "Snacks", "Beverages"};
 
@@ -117,8 +117,9 @@ inline Result<CatalogueCodes> fill_catalogue(Shop& shop, const CatalogueSize& si
     Random r{seed};
     CatalogueCodes codes;
     ZPOS_LET(auto tx, db::Transaction::begin(shop.db));
-    ZPOS_TRY(shop.db.exec("INSERT OR IGNORE INTO outlets(id,code,name,bill_prefix,return_prefix) "
-                          "VALUES(2,'GEN2','Second outlet','S2/','R2/')"));
+    ZPOS_TRY(
+        shop.db.exec("INSERT OR IGNORE INTO outlets(id,code,name,bill_prefix,return_prefix) "
+                     "VALUES(2,'GEN2','Second outlet','S2/','R2/')"));
     ZPOS_LET(auto first_id, [&]() -> Result<std::int64_t> {
         ZPOS_LET(auto st, shop.db.prepare("SELECT COALESCE(MAX(id),0)+1 FROM items"));
         return st.one_int64();
@@ -150,10 +151,10 @@ inline Result<CatalogueCodes> fill_catalogue(Shop& shop, const CatalogueSize& si
             scale_code = n % 40 == 39 ? fmt::format("{:03}", number) : fmt::format("{}", number);
         }
         {
-            ZPOS_LET(auto st, shop.db.prepare(
-                                  "INSERT INTO items(id,code,name,category,brand,unit,loose,tax_bp,price,mrp,cost,"
-                                  "barcode,track_batches,reorder_level,scale_code,active) "
-                                  "VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16)"));
+            ZPOS_LET(auto st,
+                     shop.db.prepare("INSERT INTO items(id,code,name,category,brand,unit,loose,tax_bp,price,mrp,cost,"
+                                     "barcode,track_batches,reorder_level,scale_code,active) "
+                                     "VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16)"));
             const std::int64_t price = 1000 + r.below(100000);
             st.bind(1, id).bind(2, code).bind(3, catalogue_detail::item_name(r));
             st.bind(4, r.pick(catalogue_detail::kCategories)).bind(5, r.pick(catalogue_detail::kBrands));

@@ -23,8 +23,8 @@ constexpr std::int64_t kMaxCessBp = 50000;
 // barcode.
 Item trimmed(const Item& in) {
     Item it = in;
-    for (std::string* text : {&it.code, &it.name, &it.category, &it.brand, &it.hsn, &it.unit, &it.barcode,
-                              &it.scale_code})
+    for (std::string* text :
+         {&it.code, &it.name, &it.category, &it.brand, &it.hsn, &it.unit, &it.barcode, &it.scale_code})
         *text = trim(*text);
     for (auto& v : it.variants)
         for (std::string* text : {&v.size, &v.colour, &v.sku, &v.barcode}) *text = trim(*text);
@@ -68,15 +68,15 @@ Result<void> check_barcode_free(Shop& shop, std::int64_t item_id, std::string_vi
 
 Result<std::int64_t> write_item_row(Shop& shop, const Item& it) {
     const bool creating = it.id == 0;
-    ZPOS_LET(auto st, shop.db.prepare(
-                          creating ? "INSERT INTO items(code,name,category,brand,hsn,unit,loose,tax_bp,cess_bp,"
-                                     "price_includes_tax,price,mrp,cost,barcode,track_batches,reorder_level,"
-                                     "rx_required,warranty_months,is_service,scale_code,active) VALUES(?1,?2,?3,?4,"
-                                     "?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,?17,?18,?19,?20,?21)"
-                                   : "UPDATE items SET code=?1,name=?2,category=?3,brand=?4,hsn=?5,unit=?6,loose=?7,"
-                                     "tax_bp=?8,cess_bp=?9,price_includes_tax=?10,price=?11,mrp=?12,cost=?13,"
-                                     "barcode=?14,track_batches=?15,reorder_level=?16,rx_required=?17,"
-                                     "warranty_months=?18,is_service=?19,scale_code=?20,active=?21 WHERE id=?22"));
+    ZPOS_LET(auto st,
+             shop.db.prepare(creating ? "INSERT INTO items(code,name,category,brand,hsn,unit,loose,tax_bp,cess_bp,"
+                                        "price_includes_tax,price,mrp,cost,barcode,track_batches,reorder_level,"
+                                        "rx_required,warranty_months,is_service,scale_code,active) VALUES(?1,?2,?3,?4,"
+                                        "?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,?17,?18,?19,?20,?21)"
+                                      : "UPDATE items SET code=?1,name=?2,category=?3,brand=?4,hsn=?5,unit=?6,loose=?7,"
+                                        "tax_bp=?8,cess_bp=?9,price_includes_tax=?10,price=?11,mrp=?12,cost=?13,"
+                                        "barcode=?14,track_batches=?15,reorder_level=?16,rx_required=?17,"
+                                        "warranty_months=?18,is_service=?19,scale_code=?20,active=?21 WHERE id=?22"));
     st.bind(1, it.code).bind(2, it.name).bind(3, it.category).bind(4, it.brand).bind(5, it.hsn).bind(6, it.unit);
     st.bind(7, it.loose).bind(8, it.tax_bp).bind(9, it.cess_bp).bind(10, it.price_includes_tax).bind(11, it.price);
     st.bind(12, it.mrp).bind(13, it.cost).bind(14, it.barcode).bind(15, it.track_batches);

@@ -107,10 +107,9 @@ template <>
 struct zpos::rec::Describe<zpos::Variant> {
     using V = zpos::Variant;
     static constexpr std::string_view name = "Variant";
-    static constexpr auto fields =
-        std::make_tuple(field("id", &V::id), field("size", &V::size), field("colour", &V::colour),
-                        field("sku", &V::sku), field("barcode", &V::barcode), field("price", &V::price),
-                        field("mrp", &V::mrp), field("active", &V::active));
+    static constexpr auto fields = std::make_tuple(
+        field("id", &V::id), field("size", &V::size), field("colour", &V::colour), field("sku", &V::sku),
+        field("barcode", &V::barcode), field("price", &V::price), field("mrp", &V::mrp), field("active", &V::active));
 };
 
 template <>
@@ -130,11 +129,10 @@ struct zpos::rec::Describe<zpos::Item> {
     static constexpr auto fields = std::make_tuple(
         field("id", &I::id), field("code", &I::code), field("name", &I::name), field("category", &I::category),
         field("brand", &I::brand), field("hsn", &I::hsn), field("unit", &I::unit), field("loose", &I::loose),
-        field("tax_bp", &I::tax_bp), field("cess_bp", &I::cess_bp),
-        field("price_includes_tax", &I::price_includes_tax), field("price", &I::price), field("mrp", &I::mrp),
-        field("cost", &I::cost), field("barcode", &I::barcode), field("track_batches", &I::track_batches),
-        field("reorder_level", &I::reorder_level), field("rx_required", &I::rx_required),
-        field("warranty_months", &I::warranty_months), field("is_service", &I::is_service),
-        field("scale_code", &I::scale_code), field("active", &I::active), computed("variants", &I::variants),
-        computed("units", &I::units));
+        field("tax_bp", &I::tax_bp), field("cess_bp", &I::cess_bp), field("price_includes_tax", &I::price_includes_tax),
+        field("price", &I::price), field("mrp", &I::mrp), field("cost", &I::cost), field("barcode", &I::barcode),
+        field("track_batches", &I::track_batches), field("reorder_level", &I::reorder_level),
+        field("rx_required", &I::rx_required), field("warranty_months", &I::warranty_months),
+        field("is_service", &I::is_service), field("scale_code", &I::scale_code), field("active", &I::active),
+        computed("variants", &I::variants), computed("units", &I::units));
 };

@@ -21,12 +21,15 @@ protected:
 };
 
 TEST_F(Items, ItemReadsItsRowVariantsByIdAndUnitsInSavedOrder) {
-    exec("INSERT INTO items(id,code,name,category,unit,loose,tax_bp,price_includes_tax,price,mrp,cost,barcode,"
-         "track_batches,active) VALUES(7,'TS1','T-shirt','Clothes','pcs',0,500,1,49900,59900,30000,'8901',0,1)");
-    exec("INSERT INTO variants(id,item_id,size,colour,sku,barcode,price,mrp,active) VALUES"
-         "(12,7,'L','','TS-L','',NULL,NULL,0),(11,7,'M','Red','TS-MR','8902',45000,NULL,1)");
-    exec("INSERT INTO units(item_id,unit,factor,price,barcode) VALUES(7,'pack',3000,129900,'8903'),"
-         "(7,'box',12000,NULL,'')");
+    exec(
+        "INSERT INTO items(id,code,name,category,unit,loose,tax_bp,price_includes_tax,price,mrp,cost,barcode,"
+        "track_batches,active) VALUES(7,'TS1','T-shirt','Clothes','pcs',0,500,1,49900,59900,30000,'8901',0,1)");
+    exec(
+        "INSERT INTO variants(id,item_id,size,colour,sku,barcode,price,mrp,active) VALUES"
+        "(12,7,'L','','TS-L','',NULL,NULL,0),(11,7,'M','Red','TS-MR','8902',45000,NULL,1)");
+    exec(
+        "INSERT INTO units(item_id,unit,factor,price,barcode) VALUES(7,'pack',3000,129900,'8903'),"
+        "(7,'box',12000,NULL,'')");
     Item it = must(item(shop, 7));
     EXPECT_EQ(it.code, "TS1");
     EXPECT_EQ(it.name, "T-shirt");
@@ -45,8 +48,9 @@ TEST_F(Items, ItemReadsItsRowVariantsByIdAndUnitsInSavedOrder) {
 }
 
 TEST_F(Items, CategoriesAreDistinctNonEmptyInByteOrder) {
-    exec("INSERT INTO items(code,name,category,active) VALUES('A','a','rice',1),('B','b','Rice',0),"
-         "('C','c','',1),('D','d','rice',1),('E','e','Atta',1)");
+    exec(
+        "INSERT INTO items(code,name,category,active) VALUES('A','a','rice',1),('B','b','Rice',0),"
+        "('C','c','',1),('D','d','rice',1),('E','e','Atta',1)");
     EXPECT_EQ(must(categories(shop)), (std::vector<std::string>{"Atta", "Rice", "rice"}));
     EXPECT_EQ(must(next_item_id(shop)), 6);
 }
@@ -134,46 +138,137 @@ TEST_F(SaveItem, ChecksInOrderAndARefusalChangesNothing) {
     } cases[] = {
         {"", [](Item& i) { i.name = " "; }, "please log in first"},
         {"Ravi", [](Item& i) { i.name = " "; }, "Ravi cannot do this; ask the owner or a manager"},
-        {nullptr, [](Item& i) { i.name = " \t\xE3\x80\x80"; i.unit = ""; i.price = -1; }, "item name is required"},
-        {nullptr, [](Item& i) { i.unit = "\xC2\xA0"; i.price = -1; }, "unit is required"},
-        {nullptr, [](Item& i) { i.price = -1; i.tax_bp = 10001; }, "prices cannot be negative"},
-        {nullptr, [](Item& i) { i.mrp = -1; i.tax_bp = 10001; }, "prices cannot be negative"},
-        {nullptr, [](Item& i) { i.cost = -1; i.tax_bp = 10001; }, "prices cannot be negative"},
-        {nullptr, [](Item& i) { i.tax_bp = -1; i.price = 70000; }, "tax rate is out of range"},
-        {nullptr, [](Item& i) { i.tax_bp = 10001; i.price = 70000; }, "tax rate is out of range"},
-        {nullptr, [](Item& i) { i.cess_bp = 50001; i.price = 70000; }, "tax rate is out of range"},
-        {nullptr, [](Item& i) { i.cess_bp = -1; i.price = 70000; }, "tax rate is out of range"},
-        {nullptr, [](Item& i) { i.price = 60001; i.hsn = "12345"; }, "selling price cannot be above MRP"},
-        {nullptr, [](Item& i) { i.hsn = "12345"; i.barcode = "8910"; }, "HSN/SAC code must be 4, 6 or 8 digits"},
+        {nullptr,
+         [](Item& i) {
+             i.name = " \t\xE3\x80\x80";
+             i.unit = "";
+             i.price = -1;
+         },
+         "item name is required"},
+        {nullptr,
+         [](Item& i) {
+             i.unit = "\xC2\xA0";
+             i.price = -1;
+         },
+         "unit is required"},
+        {nullptr,
+         [](Item& i) {
+             i.price = -1;
+             i.tax_bp = 10001;
+         },
+         "prices cannot be negative"},
+        {nullptr,
+         [](Item& i) {
+             i.mrp = -1;
+             i.tax_bp = 10001;
+         },
+         "prices cannot be negative"},
+        {nullptr,
+         [](Item& i) {
+             i.cost = -1;
+             i.tax_bp = 10001;
+         },
+         "prices cannot be negative"},
+        {nullptr,
+         [](Item& i) {
+             i.tax_bp = -1;
+             i.price = 70000;
+         },
+         "tax rate is out of range"},
+        {nullptr,
+         [](Item& i) {
+             i.tax_bp = 10001;
+             i.price = 70000;
+         },
+         "tax rate is out of range"},
+        {nullptr,
+         [](Item& i) {
+             i.cess_bp = 50001;
+             i.price = 70000;
+         },
+         "tax rate is out of range"},
+        {nullptr,
+         [](Item& i) {
+             i.cess_bp = -1;
+             i.price = 70000;
+         },
+         "tax rate is out of range"},
+        {nullptr,
+         [](Item& i) {
+             i.price = 60001;
+             i.hsn = "12345";
+         },
+         "selling price cannot be above MRP"},
+        {nullptr,
+         [](Item& i) {
+             i.hsn = "12345";
+             i.barcode = "8910";
+         },
+         "HSN/SAC code must be 4, 6 or 8 digits"},
         {nullptr, [](Item& i) { i.hsn = "61O5"; }, "HSN/SAC code must be 4, 6 or 8 digits"},
         {nullptr, [](Item& i) { i.hsn = "\xEF\xBC\x91\xEF\xBC\x92\xEF\xBC\x93\xEF\xBC\x94"; },
          "HSN/SAC code must be 4, 6 or 8 digits"},
         {nullptr, [](Item& i) { i.hsn = "610"; }, "HSN/SAC code must be 4, 6 or 8 digits"},
-        {nullptr, [](Item& i) { i.barcode = " 8910 "; i.code = "SO1"; },
+        {nullptr,
+         [](Item& i) {
+             i.barcode = " 8910 ";
+             i.code = "SO1";
+         },
          "barcode 8910 is already used by another item"},
         // From here on the refusals come after the first write.
-        {nullptr, [](Item& i) { i.code = "so1"; i.variants[0].size = ""; i.variants[0].colour = ""; },
+        {nullptr,
+         [](Item& i) {
+             i.code = "so1";
+             i.variants[0].size = "";
+             i.variants[0].colour = "";
+         },
          "an item with that code already exists"},
-        {nullptr, [](Item& i) { i.id = 999; i.barcode = ""; i.variants[0].barcode = ""; }, "not found: item 999"},
+        {nullptr,
+         [](Item& i) {
+             i.id = 999;
+             i.barcode = "";
+             i.variants[0].barcode = "";
+         },
+         "not found: item 999"},
         {nullptr,
          [](Item& i) {
              i.variants.push_back({0, " ", "\t", "", "", std::nullopt, std::nullopt, true});
              i.units[0].factor = 0;
          },
          "each variant needs a size or a colour"},
-        {nullptr, [](Item& i) { i.variants[0].price = 60001; i.variants[0].mrp = 60000; },
+        {nullptr,
+         [](Item& i) {
+             i.variants[0].price = 60001;
+             i.variants[0].mrp = 60000;
+         },
          "variant M / Red price is above its MRP"},
-        {nullptr, [](Item& i) { i.variants.push_back({0, " M", "Red ", "", "", std::nullopt, std::nullopt, true}); },
+        {nullptr,
+         [](Item& i) {
+             i.variants.push_back({0, " M", "Red ", "", "", std::nullopt, std::nullopt, true});
+         },
          "variant M / Red appears twice"},
-        {nullptr, [](Item& i) { i.variants.push_back({0, "L", "", "", "", std::nullopt, std::nullopt, true}); },
+        {nullptr,
+         [](Item& i) {
+             i.variants.push_back({0, "L", "", "", "", std::nullopt, std::nullopt, true});
+         },
          "variant L appears twice"},
-        {nullptr, [](Item& i) { i.units[0].factor = 0; i.units[0].unit = "PCS"; },
+        {nullptr,
+         [](Item& i) {
+             i.units[0].factor = 0;
+             i.units[0].unit = "PCS";
+         },
          "each extra unit needs a name and how many base units it holds"},
         {nullptr, [](Item& i) { i.units[0].unit = "\xC2\xA0"; },
          "each extra unit needs a name and how many base units it holds"},
-        {nullptr, [](Item& i) { i.units.push_back({" Pcs ", 1000, std::nullopt, ""}); },
+        {nullptr,
+         [](Item& i) {
+             i.units.push_back({" Pcs ", 1000, std::nullopt, ""});
+         },
          "an extra unit cannot have the same name as the base unit"},
-        {nullptr, [](Item& i) { i.units = {{" bag", 1000, std::nullopt, ""}, {"bag", 2000, std::nullopt, ""}}; },
+        {nullptr,
+         [](Item& i) {
+             i.units = {{" bag", 1000, std::nullopt, ""}, {"bag", 2000, std::nullopt, ""}};
+         },
          "a unit appears twice"},
     };
     const auto before = catalogue();
@@ -206,15 +301,18 @@ TEST_F(SaveItem, NoVariantOrUnitPriceMayBeNegative) {
     } cases[] = {
         {"variant price", [](Item& i) { i.variants[1].price = -1; }},
         {"variant MRP", [](Item& i) { i.variants[0].mrp = -60000; }},
-        {"new variant price", [](Item& i) { i.variants.push_back({0, "XL", "", "", "", INT64_MIN, 60000, true}); }},
+        {"new variant price",
+         [](Item& i) {
+             i.variants.push_back({0, "XL", "", "", "", INT64_MIN, 60000, true});
+         }},
         {"unit price", [](Item& i) { i.units[0].price = -1; }},
     };
     const auto before = catalogue();
     for (const auto& c : cases) {
         for (bool new_item : {false, true}) {
             for (bool bad_rate : {false, true}) {
-                SCOPED_TRACE(testing::Message() << c.what << (new_item ? ", new item" : "")
-                                                << (bad_rate ? ", bad rate" : ""));
+                SCOPED_TRACE(testing::Message()
+                             << c.what << (new_item ? ", new item" : "") << (bad_rate ? ", bad rate" : ""));
                 Item request = must(item(shop, shirt_id));
                 if (new_item) {
                     request.id = 0;
@@ -245,19 +343,41 @@ TEST_F(SaveItem, AcceptsTheEdgesOfEachCheck) {
         const char* what;
         std::function<void(Item&)> change;
     } cases[] = {
-        {"highest rates", [](Item& i) { i.tax_bp = 10000; i.cess_bp = 50000; }},
+        {"highest rates",
+         [](Item& i) {
+             i.tax_bp = 10000;
+             i.cess_bp = 50000;
+         }},
         {"no HSN", [](Item& i) { i.hsn = ""; }},
         {"HSN of 4", [](Item& i) { i.hsn = "1006"; }},
         {"HSN of 6", [](Item& i) { i.hsn = " 100630 "; }},
         {"HSN of 8", [](Item& i) { i.hsn = "10063010"; }},
         {"price at MRP", [](Item& i) { i.price = 60000; }},
-        {"no MRP", [](Item& i) { i.mrp = 0; i.price = 99999; }},
-        {"variant without MRP", [](Item& i) { i.variants = {{0, "M", "", "", "", 500, 0, true}}; }},
-        {"variant MRP only", [](Item& i) { i.variants = {{0, "M", "", "", "", std::nullopt, 400, true}}; }},
-        {"variant price only", [](Item& i) { i.variants = {{0, "M", "", "", "", 90000, std::nullopt, true}}; }},
+        {"no MRP",
+         [](Item& i) {
+             i.mrp = 0;
+             i.price = 99999;
+         }},
+        {"variant without MRP",
+         [](Item& i) {
+             i.variants = {{0, "M", "", "", "", 500, 0, true}};
+         }},
+        {"variant MRP only",
+         [](Item& i) {
+             i.variants = {{0, "M", "", "", "", std::nullopt, 400, true}};
+         }},
+        {"variant price only",
+         [](Item& i) {
+             i.variants = {{0, "M", "", "", "", 90000, std::nullopt, true}};
+         }},
         {"units differing in case",
-         [](Item& i) { i.units = {{"Box", 12000, std::nullopt, ""}, {"box", 6000, std::nullopt, ""}}; }},
-        {"a unit of one base unit", [](Item& i) { i.units = {{"each", 1, std::nullopt, ""}}; }},
+         [](Item& i) {
+             i.units = {{"Box", 12000, std::nullopt, ""}, {"box", 6000, std::nullopt, ""}};
+         }},
+        {"a unit of one base unit",
+         [](Item& i) {
+             i.units = {{"each", 1, std::nullopt, ""}};
+         }},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -306,10 +426,9 @@ TEST_F(Items, TextsAreSavedTrimmed) {
     const char* nbsp = "\xC2\xA0";
     Item it;
     const std::initializer_list<std::pair<std::string*, const char*>> texts = {
-        {&it.code, "r1"}, {&it.name, "Basmati rice"}, {&it.category, "Grains"}, {&it.brand, "Tilda"},
-        {&it.hsn, "1006"}, {&it.unit, "kg"},         {&it.barcode, "890"},      {&it.scale_code, "00042"}};
-    for (auto [field, text] : texts)
-        *field = fmt::format(" {}{}\t", text, nbsp);
+        {&it.code, "r1"},  {&it.name, "Basmati rice"}, {&it.category, "Grains"}, {&it.brand, "Tilda"},
+        {&it.hsn, "1006"}, {&it.unit, "kg"},           {&it.barcode, "890"},     {&it.scale_code, "00042"}};
+    for (auto [field, text] : texts) *field = fmt::format(" {}{}\t", text, nbsp);
     it.price = 12000;
     it.variants = {{0, " 5 kg\n", "\xE3\x80\x80Gold ", " R-5 ", " 891 ", std::nullopt, std::nullopt, true}};
     it.units = {{" bag ", 25000, std::nullopt, " 892\r"}};
@@ -388,7 +507,10 @@ TEST_F(SaveItem, BarcodesClashOnlyWithWhatAnotherItemStillSells) {
         {true, kVariant, "8910", "barcode 8910 is already used by another item"},
         {true, kUnit, "8912", "barcode 8912 is already used by another item"},
         {true, kUnit, "\t8903 ", "barcode 8903 is already used by another item"},
-        {false, kVariant, "\xC2\xA0" "8910", "barcode 8910 is already used by another item"},
+        {false, kVariant,
+         "\xC2\xA0"
+         "8910",
+         "barcode 8910 is already used by another item"},
         {false, kUnit, "8911", "barcode 8911 is already used by another item"},
         // Lime, soap's inactive variant, is no longer sold.
         {true, kItem, "8913", nullptr},
@@ -425,9 +547,10 @@ TEST_F(SaveItem, BarcodesClashOnlyWithWhatAnotherItemStillSells) {
         ASSERT_TRUE(saved) << saved.error().text();
         // Back to the two items, for the next case.
         if (c.new_item) {
-            exec(fmt::format("DELETE FROM units WHERE item_id={0}; DELETE FROM variants WHERE item_id={0}; "
-                             "DELETE FROM items WHERE id={0}",
-                             *saved));
+            exec(
+                fmt::format("DELETE FROM units WHERE item_id={0}; DELETE FROM variants WHERE item_id={0}; "
+                            "DELETE FROM items WHERE id={0}",
+                            *saved));
         } else {
             must(save_item(shop, shirt_now));
         }

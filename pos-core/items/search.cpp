@@ -104,8 +104,8 @@ Result<std::optional<Found>> find_code(Shop& shop, const std::string& code) {
     // without their zeros; the index items_scale holds it.
     std::string_view item_part = label->item_part;
     item_part.remove_prefix(std::min(item_part.find_first_not_of('0'), item_part.size()));
-    ZPOS_LET(auto st, shop.db.prepare(
-                          "SELECT id FROM items WHERE active=1 AND scale_code<>'' AND ltrim(scale_code,'0')=?1"));
+    ZPOS_LET(auto st,
+             shop.db.prepare("SELECT id FROM items WHERE active=1 AND scale_code<>'' AND ltrim(scale_code,'0')=?1"));
     st.bind(1, item_part);
     ZPOS_LET(auto id, st.maybe_int64());
     if (!id) return std::optional<Found>();
@@ -274,8 +274,8 @@ std::string after_all_beginning(std::string_view spelling) {
 bool trigrams_serve(std::string_view text) {
     if (text.find_first_of(std::string_view("%_\0", 3)) != std::string_view::npos) return false;
     if (!valid_utf8(text)) return false;
-    const auto characters = std::count_if(text.begin(), text.end(),
-                                          [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+    const auto characters =
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
     return characters >= 3;
 }
 
@@ -293,8 +293,8 @@ std::string phrase_of(std::string_view text) {
 // How many items the trigram index proposes for the phrase, counted up to
 // kManyHits + 1.
 Result<std::int64_t> proposals(Shop& shop, const std::string& phrase) {
-    ZPOS_LET(auto st, shop.db.prepare(
-                          "SELECT COUNT(*) FROM (SELECT 1 FROM item_texts WHERE item_texts MATCH ?1 LIMIT ?2)"));
+    ZPOS_LET(auto st,
+             shop.db.prepare("SELECT COUNT(*) FROM (SELECT 1 FROM item_texts WHERE item_texts MATCH ?1 LIMIT ?2)"));
     st.bind(1, phrase).bind(2, kManyHits + 1);
     return st.one_int64();
 }

@@ -19,9 +19,9 @@ namespace zpos {
 struct ScanHit {
     std::int64_t item_id = 0;
     std::optional<std::int64_t> variant_id;  // none for an item, unit or scale hit
-    std::string unit;                         // the scanned extra unit, else the base unit
-    std::int64_t qty = 0;                     // thousandths of `unit`: 1000, or the label's weight
-    std::string name;                         // "Shirt (M / Red)" for a variant
+    std::string unit;                        // the scanned extra unit, else the base unit
+    std::int64_t qty = 0;                    // thousandths of `unit`: 1000, or the label's weight
+    std::string name;                        // "Shirt (M / Red)" for a variant
 
     bool operator==(const ScanHit&) const = default;
 };
@@ -70,9 +70,9 @@ template <>
 struct zpos::rec::Describe<zpos::ScanHit> {
     using H = zpos::ScanHit;
     static constexpr std::string_view name = "ScanHit";
-    static constexpr auto fields = std::make_tuple(field("item_id", &H::item_id), field("variant_id", &H::variant_id),
-                                                   field("unit", &H::unit), field("qty", &H::qty),
-                                                   field("name", &H::name));
+    static constexpr auto fields =
+        std::make_tuple(field("item_id", &H::item_id), field("variant_id", &H::variant_id), field("unit", &H::unit),
+                        field("qty", &H::qty), field("name", &H::name));
 };
 
 // The label and the stock are worked out apart from the row's columns.

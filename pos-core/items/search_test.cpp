@@ -6,8 +6,8 @@
 
 #include "base/rows.h"
 #include "base/text.h"
-#include "items/item.h"
 #include "items/catalogue_fixture.h"
+#include "items/item.h"
 #include "shop/settings.h"
 #include "shop/shop_file.h"
 #include "shop/test_fixture.h"
@@ -91,20 +91,23 @@ protected:
 class Scan : public SearchTest {
 protected:
     Scan() {
-        exec("INSERT INTO items(id,code,name,unit,barcode,scale_code,active) VALUES"
-             "(1,'ab12','Rice','kg','8901','42',1),"
-             "(2,'SH1','Shirt','pcs','AbC9','',1),"
-             "(3,'OS1','Old soap','pcs','8903','7',0),"
-             "(4,'7004','Code like a barcode','pcs','','',1),"
-             "(5,'P5','Pulses','kg','','0',1),"
-             "(6,'B6','Boxed','pcs','2100042012505','',1)");
-        exec("INSERT INTO variants(id,item_id,size,colour,sku,barcode,active) VALUES"
-             "(10,2,'M','Red','SH-M-R','7001',1),"
-             "(11,2,'L','','SH-L','7002',0),"
-             "(12,2,'XL','','5001','7004',1),"
-             "(13,3,'S','','','7003',1)");
-        exec("INSERT INTO units(item_id,unit,factor,barcode) VALUES(2,'box',12000,'5001'),(3,'case',6000,'5003'),"
-             "(1,'sack',25000,'2100000012505')");
+        exec(
+            "INSERT INTO items(id,code,name,unit,barcode,scale_code,active) VALUES"
+            "(1,'ab12','Rice','kg','8901','42',1),"
+            "(2,'SH1','Shirt','pcs','AbC9','',1),"
+            "(3,'OS1','Old soap','pcs','8903','7',0),"
+            "(4,'7004','Code like a barcode','pcs','','',1),"
+            "(5,'P5','Pulses','kg','','0',1),"
+            "(6,'B6','Boxed','pcs','2100042012505','',1)");
+        exec(
+            "INSERT INTO variants(id,item_id,size,colour,sku,barcode,active) VALUES"
+            "(10,2,'M','Red','SH-M-R','7001',1),"
+            "(11,2,'L','','SH-L','7002',0),"
+            "(12,2,'XL','','5001','7004',1),"
+            "(13,3,'S','','','7003',1)");
+        exec(
+            "INSERT INTO units(item_id,unit,factor,barcode) VALUES(2,'box',12000,'5001'),(3,'case',6000,'5003'),"
+            "(1,'sack',25000,'2100000012505')");
     }
 };
 
@@ -176,9 +179,24 @@ TEST_F(Scan, ScaleLabels) {
         // No weight digits: the weight is 0.
         {"21", 5, 0, "21000421", "1/- kg 0 Rice"},
         // A weight beyond 64 bits weighs 0; the largest one is itself.
-        {"21", 2, 20, "21" "42" "99999999999999999999" "7", "1/- kg 0 Rice"},
-        {"21", 2, 19, "21" "42" "9223372036854775807" "7", "1/- kg 9223372036854775807 Rice"},
-        {"21", 2, 19, "21" "42" "9223372036854775808" "7", "1/- kg 0 Rice"},
+        {"21", 2, 20,
+         "21"
+         "42"
+         "99999999999999999999"
+         "7",
+         "1/- kg 0 Rice"},
+        {"21", 2, 19,
+         "21"
+         "42"
+         "9223372036854775807"
+         "7",
+         "1/- kg 9223372036854775807 Rice"},
+        {"21", 2, 19,
+         "21"
+         "42"
+         "9223372036854775808"
+         "7",
+         "1/- kg 0 Rice"},
         // Digit counts whose sum does not fit in 64 bits fit no code, nor
         // does a sum that fits but is longer than any code.
         {"21", kMax, 5, "2100042012503", "null"},
@@ -193,8 +211,8 @@ TEST_F(Scan, ScaleLabels) {
     };
     for (const auto& c : cases) {
         set_scale(c.prefix, c.code_digits, c.weight_digits);
-        EXPECT_EQ(scanned(c.code), c.hit) << c.prefix << " " << c.code_digits << " " << c.weight_digits << " "
-                                          << c.code;
+        EXPECT_EQ(scanned(c.code), c.hit)
+            << c.prefix << " " << c.code_digits << " " << c.weight_digits << " " << c.code;
     }
 }
 
@@ -204,25 +222,28 @@ class Search : public SearchTest {
 protected:
     Search() {
         branch = add_branch();
-        exec("INSERT INTO items(id,code,name,category,brand,unit,loose,tax_bp,price,mrp,barcode,track_batches,"
-             "reorder_level,active) VALUES"
-             "(1,'B1','Basmati rice','Staples','Daawat','kg',1,500,9000,9500,'8901',0,2000,1),"
-             "(2,'R1','Rice','Staples','','kg',1,500,5000,0,'8902',1,0,1),"
-             "(3,'R2','rice flakes','Staples','','kg',0,500,6000,0,'',2,0,1),"
-             "(4,'R4','Brown Rice','Staples','','kg',0,500,7000,0,'',0,0,0),"
-             "(5,'S1','Shirt','Clothing','','pcs',0,1200,50000,60000,'8905',0,0,1),"
-             "(6,'T6','Tricolour pen','Stationery','','pcs',0,1800,2000,0,'',0,0,1),"
-             "(7,'R3','Rice','Staples','','kg',0,500,5200,0,'',0,0,1)");
-        exec("INSERT INTO variants(id,item_id,size,colour,sku,barcode,price,mrp,active) VALUES"
-             "(12,5,'XL','Blue','RIC-XL','',NULL,NULL,1),"
-             "(10,5,'M','Red','','7010',45000,NULL,1),"
-             "(11,5,'L','','','7011',NULL,NULL,0),"
-             "(20,6,'','Blue','','',NULL,NULL,0)");
-        exec(fmt::format("INSERT INTO stock_moves(outlet_id,item_id,variant_id,qty,kind,date) VALUES"
-                         "(1,5,10,3000,'purchase','2026-01-01'),({0},5,10,2000,'purchase','2026-01-01'),"
-                         "(1,5,0,900,'adjust','2026-01-01'),(1,2,0,-1500,'sale','2026-01-02'),"
-                         "({0},2,0,4000,'purchase','2026-01-02')",
-                         branch));
+        exec(
+            "INSERT INTO items(id,code,name,category,brand,unit,loose,tax_bp,price,mrp,barcode,track_batches,"
+            "reorder_level,active) VALUES"
+            "(1,'B1','Basmati rice','Staples','Daawat','kg',1,500,9000,9500,'8901',0,2000,1),"
+            "(2,'R1','Rice','Staples','','kg',1,500,5000,0,'8902',1,0,1),"
+            "(3,'R2','rice flakes','Staples','','kg',0,500,6000,0,'',2,0,1),"
+            "(4,'R4','Brown Rice','Staples','','kg',0,500,7000,0,'',0,0,0),"
+            "(5,'S1','Shirt','Clothing','','pcs',0,1200,50000,60000,'8905',0,0,1),"
+            "(6,'T6','Tricolour pen','Stationery','','pcs',0,1800,2000,0,'',0,0,1),"
+            "(7,'R3','Rice','Staples','','kg',0,500,5200,0,'',0,0,1)");
+        exec(
+            "INSERT INTO variants(id,item_id,size,colour,sku,barcode,price,mrp,active) VALUES"
+            "(12,5,'XL','Blue','RIC-XL','',NULL,NULL,1),"
+            "(10,5,'M','Red','','7010',45000,NULL,1),"
+            "(11,5,'L','','','7011',NULL,NULL,0),"
+            "(20,6,'','Blue','','',NULL,NULL,0)");
+        exec(
+            fmt::format("INSERT INTO stock_moves(outlet_id,item_id,variant_id,qty,kind,date) VALUES"
+                        "(1,5,10,3000,'purchase','2026-01-01'),({0},5,10,2000,'purchase','2026-01-01'),"
+                        "(1,5,0,900,'adjust','2026-01-01'),(1,2,0,-1500,'sale','2026-01-02'),"
+                        "({0},2,0,4000,'purchase','2026-01-02')",
+                        branch));
     }
     std::int64_t branch = 0;
 };
@@ -230,7 +251,7 @@ protected:
 TEST_F(Search, BeginningsFirstThenByNameThenVariantAndTheLimit) {
     // Items of one name come by id; the shirt's row is its variant with that
     // SKU only; the inactive item and the inactive variants never come.
-    const std::vector<std::string> ric = {"Rice", "Rice", "rice flakes", "Basmati rice", "Shirt (XL / Blue)",
+    const std::vector<std::string> ric = {"Rice",         "Rice", "rice flakes", "Basmati rice", "Shirt (XL / Blue)",
                                           "Tricolour pen"};
     EXPECT_EQ(names("ric"), ric);
     EXPECT_EQ(names("  RIC\t"), ric);
@@ -296,8 +317,9 @@ TEST_F(Search, RowsCarryTheVariantsOwnValuesAndTheStockAtTheOutlet) {
 }
 
 TEST_F(Search, TypedPercentAndUnderscoreStayWildcards) {
-    exec("INSERT INTO items(id,code,name,active) VALUES(31,'W1','50% extra',1),(32,'W2','500 ml',1),"
-         "(33,'W3','pack_of_6',1),(34,'W4','packof6',1),(35,'W5','abc',1),(36,'W6','a_c',1),(37,'W7','x%y',1)");
+    exec(
+        "INSERT INTO items(id,code,name,active) VALUES(31,'W1','50% extra',1),(32,'W2','500 ml',1),"
+        "(33,'W3','pack_of_6',1),(34,'W4','packof6',1),(35,'W5','abc',1),(36,'W6','a_c',1),(37,'W7','x%y',1)");
     const struct {
         const char* text;
         std::vector<std::string> names;
@@ -310,10 +332,12 @@ TEST_F(Search, TypedPercentAndUnderscoreStayWildcards) {
         {"%ml", {"500 ml"}},
         {"x%y", {"x%y"}},
         // Every name begins with %, so every row comes in name order.
-        {"%", {"50% extra", "500 ml", "Basmati rice", "Rice", "Rice", "Shirt (M / Red)", "Shirt (XL / Blue)",
-               "Tricolour pen", "a_c", "abc", "pack_of_6", "packof6", "rice flakes", "x%y"}},
-        {"_", {"50% extra", "500 ml", "Basmati rice", "Rice", "Rice", "Shirt (M / Red)", "Shirt (XL / Blue)",
-               "Tricolour pen", "a_c", "abc", "pack_of_6", "packof6", "rice flakes", "x%y"}},
+        {"%",
+         {"50% extra", "500 ml", "Basmati rice", "Rice", "Rice", "Shirt (M / Red)", "Shirt (XL / Blue)",
+          "Tricolour pen", "a_c", "abc", "pack_of_6", "packof6", "rice flakes", "x%y"}},
+        {"_",
+         {"50% extra", "500 ml", "Basmati rice", "Rice", "Rice", "Shirt (M / Red)", "Shirt (XL / Blue)",
+          "Tricolour pen", "a_c", "abc", "pack_of_6", "packof6", "rice flakes", "x%y"}},
         // Eight characters or more: the shirt's rows by its category only.
         {"%_%_%_%_%_%_%_%_%",
          {"50% extra", "Basmati rice", "Tricolour pen", "pack_of_6", "rice flakes", "Shirt (M / Red)",
@@ -362,24 +386,81 @@ protected:
 
     const std::vector<std::string> kTexts = {
         // Empty, one and two letters, mixed case.
-        "", " ", "a", "R", "s", "ri", "Ri", "ic", "e ",
+        "",
+        " ",
+        "a",
+        "R",
+        "s",
+        "ri",
+        "Ri",
+        "ic",
+        "e ",
         // Common trigrams and longer beginnings, in any case.
-        "ric", "RIC", "rIcE", "rice", "Basmati", "basmati rice", "Tata s", "Ice cream", "amul gold",
+        "ric",
+        "RIC",
+        "rIcE",
+        "rice",
+        "Basmati",
+        "basmati rice",
+        "Tata s",
+        "Ice cream",
+        "amul gold",
         // Common enough to be read in name order, and beginning some names.
-        "eve", "Tat",
+        "eve",
+        "Tat",
         // Wildcards anywhere.
-        "%", "_", "%%", "r%e", "r_c", "_ic", "50%", "pack_of", "pack_", "of_6", "%ce",
+        "%",
+        "_",
+        "%%",
+        "r%e",
+        "r_c",
+        "_ic",
+        "50%",
+        "pack_of",
+        "pack_",
+        "of_6",
+        "%ce",
         // Non-ASCII: LIKE folds no case outside ASCII, the trigrams do.
-        "éclair", "Éclair", "ÉCLAIR", "clair", "crème", "CRÈME", "ñ", "peño", "चावल", "चा", "नमक", "आ",
+        "éclair",
+        "Éclair",
+        "ÉCLAIR",
+        "clair",
+        "crème",
+        "CRÈME",
+        "ñ",
+        "peño",
+        "चावल",
+        "चा",
+        "नमक",
+        "आ",
         // Misses, one too short for the trigrams.
-        "xyzzy", "zz", "q",
+        "xyzzy",
+        "zz",
+        "q",
         // Variants' texts, codes and barcodes: "G00" and "890" hit most items.
-        "green", "GREEN", "Gre", "SKU-1", "sku-", "77", "770", "890", "G00", "g0001", "55", "dairy",
+        "green",
+        "GREEN",
+        "Gre",
+        "SKU-1",
+        "sku-",
+        "77",
+        "770",
+        "890",
+        "G00",
+        "g0001",
+        "55",
+        "dairy",
         "Personal care",
         // Quotes, a backslash and a NUL, which LIKE reads as the pattern's end.
-        "\"", "a\"b", "\\", std::string("ri\0ce", 5), std::string("\0", 1), "\xC2\xA0rice\xE3\x80\x80",
+        "\"",
+        "a\"b",
+        "\\",
+        std::string("ri\0ce", 5),
+        std::string("\0", 1),
+        "\xC2\xA0rice\xE3\x80\x80",
         // Bytes that are not UTF-8.
-        "\xFF", "ri\xC3",
+        "\xFF",
+        "ri\xC3",
     };
 };
 
@@ -477,9 +558,9 @@ TEST_F(OldFile, GetsTheIndexesAndSearchTextsBackWhenPutIntoUse) {
         {
             Shop shop = must(open_shop_file(path.string()));
             ASSERT_TRUE(Result<void>(shop.db.exec(c.drop)));
-            ASSERT_TRUE(Result<void>(
-                shop.db.exec("UPDATE variants SET colour='Greenish' WHERE id%3=0;"
-                             "UPDATE items SET name='Tata '||name WHERE id%29=0;")));
+            ASSERT_TRUE(
+                Result<void>(shop.db.exec("UPDATE variants SET colour='Greenish' WHERE id%3=0;"
+                                          "UPDATE items SET name='Tata '||name WHERE id%29=0;")));
         }
         Shop shop = must(open_shop_file(path.string()));
         ASSERT_TRUE(start_using(shop));

@@ -33,8 +33,8 @@ Result<std::vector<Batch>> batches(Shop& shop, std::int64_t item_id, std::int64_
     return db::read_all<Batch>(st);
 }
 
-Result<std::optional<Batch>> pick_batch(Shop& shop, std::int64_t item_id, std::int64_t outlet_id,
-                                        std::int64_t qty, std::string_view date) {
+Result<std::optional<Batch>> pick_batch(Shop& shop, std::int64_t item_id, std::int64_t outlet_id, std::int64_t qty,
+                                        std::string_view date) {
     ZPOS_LET(auto all, batches(shop, item_id, outlet_id));
     // A batch expiring on the day of the sale may still be sold that day.
     std::erase_if(all, [&](const Batch& b) { return !b.expiry.empty() && b.expiry < date; });

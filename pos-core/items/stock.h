@@ -70,8 +70,8 @@ Result<std::vector<Batch>> batches(Shop& shop, std::int64_t item_id, std::int64_
 // expired before the date, in the order of `batches`, the first that covers
 // the quantity, else the first with any stock at all; none when no batch
 // has stock.
-Result<std::optional<Batch>> pick_batch(Shop& shop, std::int64_t item_id, std::int64_t outlet_id,
-                                        std::int64_t qty, std::string_view date);
+Result<std::optional<Batch>> pick_batch(Shop& shop, std::int64_t item_id, std::int64_t outlet_id, std::int64_t qty,
+                                        std::string_view date);
 
 // The batch, or "{}: unknown batch" with `name` (the caller's name for the
 // line) when there is none.

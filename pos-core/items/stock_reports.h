@@ -36,7 +36,7 @@ struct ExpiryRow {
     std::int64_t item_id = 0;
     std::string name;  // the item's
     std::string batch_no;
-    std::string expiry;  // "YYYY-MM-DD"
+    std::string expiry;    // "YYYY-MM-DD"
     std::int64_t qty = 0;  // the batch's stock in thousandths, always above 0
     bool expired = false;  // the expiry lies before today
 
@@ -59,11 +59,11 @@ template <>
 struct zpos::rec::Describe<zpos::StockRow> {
     using S = zpos::StockRow;
     static constexpr std::string_view name = "StockRow";
-    static constexpr auto fields = std::make_tuple(
-        field("outlet_id", &S::outlet_id), field("item_id", &S::item_id), field("variant_id", &S::variant_id),
-        field("code", &S::code), field("name", &S::name), field("variant", &S::variant), field("unit", &S::unit),
-        field("qty", &S::qty), field("value", &S::value), field("reorder_level", &S::reorder_level),
-        field("low", &S::low));
+    static constexpr auto fields =
+        std::make_tuple(field("outlet_id", &S::outlet_id), field("item_id", &S::item_id),
+                        field("variant_id", &S::variant_id), field("code", &S::code), field("name", &S::name),
+                        field("variant", &S::variant), field("unit", &S::unit), field("qty", &S::qty),
+                        field("value", &S::value), field("reorder_level", &S::reorder_level), field("low", &S::low));
 };
 
 // The first five fields are also the columns of the report's query.

@@ -55,9 +55,10 @@ TEST_F(StockReports, ValueAtCostAndLowFlags) {
     std::int64_t id = 0;
     for (const auto& c : cases) {
         ++id;
-        exec(fmt::format("INSERT INTO items(id,code,name,unit,cost,reorder_level) VALUES({0},'C{0}','Item {0:02}',"
-                         "'kg',{1},{2})",
-                         id, c.cost, c.reorder_level));
+        exec(
+            fmt::format("INSERT INTO items(id,code,name,unit,cost,reorder_level) VALUES({0},'C{0}','Item {0:02}',"
+                        "'kg',{1},{2})",
+                        id, c.cost, c.reorder_level));
         move(1, id, 0, 0, c.qty);
         StockRow row{.outlet_id = 0,
                      .item_id = id,
@@ -92,11 +93,13 @@ TEST_F(StockReports, AValueBeyond64BitsIsRefusedNotCut) {
 
 TEST_F(StockReports, RowsPerActiveVariantOfActiveGoodsByNameAtTheOutletAsked) {
     // In byte order "Zebra" comes before "apple".
-    exec("INSERT INTO items(id,code,name,unit,cost,active,is_service) VALUES"
-         "(1,'AP','apple','kg',100,1,0),(2,'SH','Shirt','pcs',1000,1,0),(3,'OLD','Old stock','pcs',10,0,0),"
-         "(4,'FIT','Fitting','hr',500,1,1),(5,'ZB','Zebra','pcs',20,1,0),(6,'CAP','Cap','pcs',50,1,0)");
-    exec("INSERT INTO variants(id,item_id,size,colour,active) VALUES(11,2,'M','Red',1),(13,2,'','Blue',1),"
-         "(12,2,'L','',0),(14,2,'S','',1),(15,6,'Free','',0)");
+    exec(
+        "INSERT INTO items(id,code,name,unit,cost,active,is_service) VALUES"
+        "(1,'AP','apple','kg',100,1,0),(2,'SH','Shirt','pcs',1000,1,0),(3,'OLD','Old stock','pcs',10,0,0),"
+        "(4,'FIT','Fitting','hr',500,1,1),(5,'ZB','Zebra','pcs',20,1,0),(6,'CAP','Cap','pcs',50,1,0)");
+    exec(
+        "INSERT INTO variants(id,item_id,size,colour,active) VALUES(11,2,'M','Red',1),(13,2,'','Blue',1),"
+        "(12,2,'L','',0),(14,2,'S','',1),(15,6,'Free','',0)");
     move(1, 1, 0, 0, 2000);
     move(branch, 1, 0, 0, 500);
     move(1, 2, 0, 0, 9000);  // left on the item before it had variants
@@ -144,8 +147,9 @@ TEST_F(StockReports, RowsPerActiveVariantOfActiveGoodsByNameAtTheOutletAsked) {
 // Today is 2025-03-15 and the report looks up to 2025-04-30. Every batch has
 // its stock at the main outlet unless the case says otherwise.
 TEST_F(StockReports, ExpiryRowsInStockUpToTheDateMarkedAgainstToday) {
-    exec("INSERT INTO items(id,code,name,track_batches,active) VALUES(1,'P','Paracetamol',1,1),"
-         "(2,'C','Cough syrup',1,1),(3,'D','Discontinued drops',1,0)");
+    exec(
+        "INSERT INTO items(id,code,name,track_batches,active) VALUES(1,'P','Paracetamol',1,1),"
+        "(2,'C','Cough syrup',1,1),(3,'D','Discontinued drops',1,0)");
     const struct {
         std::int64_t id;
         std::int64_t item;

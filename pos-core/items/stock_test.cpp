@@ -69,8 +69,8 @@ TEST_F(StockTest, StockOnHandCountsEachVariantApartAndAllBatchesTogether) {
         std::int64_t outlet;
         std::int64_t stock;
     } cases[] = {
-        {1, std::nullopt, 0, 7250}, {1, std::nullopt, 1, 5250}, {1, 0, 2, 2000},   {1, 11, 0, 2300},
-        {1, 11, 1, 3000},           {1, 11, 2, -700},           {1, 12, 0, 0},     {2, std::nullopt, 0, 0},
+        {1, std::nullopt, 0, 7250}, {1, std::nullopt, 1, 5250}, {1, 0, 2, 2000},         {1, 11, 0, 2300},
+        {1, 11, 1, 3000},           {1, 11, 2, -700},           {1, 12, 0, 0},           {2, std::nullopt, 0, 0},
         {2, 12, 0, 4000},           {3, std::nullopt, 0, 0},    {1, std::nullopt, 9, 0},
     };
     for (const auto& c : cases)
@@ -80,11 +80,12 @@ TEST_F(StockTest, StockOnHandCountsEachVariantApartAndAllBatchesTogether) {
 
 TEST_F(StockTest, BatchesComeFirstExpiringFirstWithTheirStock) {
     exec("INSERT INTO items(id,code,name,track_batches) VALUES(1,'P','Paracetamol',1),(2,'C','Cough syrup',1)");
-    exec("INSERT INTO batches(id,item_id,batch_no,expiry,mrp,price,cost) VALUES"
-         "(1,1,'MAR','2025-03-31',3000,NULL,1800),(2,1,'JAN','2025-01-31',3000,2900,1700),"
-         "(3,1,'OPEN-A','',2500,NULL,1500),(4,2,'OTHER','2024-01-01',100,NULL,50),"
-         "(5,1,'OPEN-B','',2500,NULL,1500),(6,1,'JAN-2','2025-01-31',3100,NULL,1750),"
-         "(7,1,'EMPTY','2025-02-15',0,NULL,0)");
+    exec(
+        "INSERT INTO batches(id,item_id,batch_no,expiry,mrp,price,cost) VALUES"
+        "(1,1,'MAR','2025-03-31',3000,NULL,1800),(2,1,'JAN','2025-01-31',3000,2900,1700),"
+        "(3,1,'OPEN-A','',2500,NULL,1500),(4,2,'OTHER','2024-01-01',100,NULL,50),"
+        "(5,1,'OPEN-B','',2500,NULL,1500),(6,1,'JAN-2','2025-01-31',3100,NULL,1750),"
+        "(7,1,'EMPTY','2025-02-15',0,NULL,0)");
     move(1, 1, 0, 1, 4000);
     move(branch, 1, 0, 1, 1000);
     move(1, 1, 0, 2, 2000);

@@ -54,9 +54,9 @@ const AccountSql& sql_of(Account account) {
             const auto& a = kAccounts[i];
             out[i].statement = fmt::format("SELECT {} FROM {} WHERE {}=?1 ORDER BY date,id",
                                            db::columns<StatementRow>(), a.table, a.party_column);
-            out[i].money_row = fmt::format(
-                "INSERT INTO {}({},date,kind,amount,mode,session_id,note) VALUES(?1,?2,'{}',?3,?4,?5,?6)", a.table,
-                a.party_column, a.money_kind);
+            out[i].money_row =
+                fmt::format("INSERT INTO {}({},date,kind,amount,mode,session_id,note) VALUES(?1,?2,'{}',?3,?4,?5,?6)",
+                            a.table, a.party_column, a.money_kind);
         }
         return out;
     }();
@@ -320,8 +320,7 @@ Result<std::vector<DuesRow>> dues_report(Shop& shop, std::string_view today) {
                     .oldest_unpaid = oldest ? dates.text(*oldest) : std::string(),
                     .days = 0,
                     .credit_limit = c.credit_limit};
-        if (today_is_date && row.oldest_unpaid.size() >= 10)
-            row.days = today_number - day_number(row.oldest_unpaid);
+        if (today_is_date && row.oldest_unpaid.size() >= 10) row.days = today_number - day_number(row.oldest_unpaid);
         out.push_back(std::move(row));
     }
 

@@ -110,8 +110,8 @@ template <>
 struct zpos::rec::Describe<zpos::DuesRow> {
     using D = zpos::DuesRow;
     static constexpr std::string_view name = "DuesRow";
-    static constexpr auto fields = std::make_tuple(
-        field("customer_id", &D::customer_id), field("code", &D::code), field("name", &D::name),
-        field("phone", &D::phone), field("due", &D::due), field("oldest_unpaid", &D::oldest_unpaid),
-        field("days", &D::days), field("credit_limit", &D::credit_limit));
+    static constexpr auto fields =
+        std::make_tuple(field("customer_id", &D::customer_id), field("code", &D::code), field("name", &D::name),
+                        field("phone", &D::phone), field("due", &D::due), field("oldest_unpaid", &D::oldest_unpaid),
+                        field("days", &D::days), field("credit_limit", &D::credit_limit));
 };

@@ -67,8 +67,8 @@ protected:
 };
 
 // Receipts and payments are twins: each case runs through both.
-using MoneyOperation = Result<std::int64_t> (*)(Shop&, std::int64_t, std::int64_t, std::string_view,
-                                                std::string_view, std::int64_t, std::string_view, std::string_view);
+using MoneyOperation = Result<std::int64_t> (*)(Shop&, std::int64_t, std::int64_t, std::string_view, std::string_view,
+                                                std::int64_t, std::string_view, std::string_view);
 
 TEST_F(AccountsTest, ReceiptsAndPaymentsRefuseInTheirOrderAndWriteNothing) {
     add_user("Ravi", Role::Cashier);
@@ -98,8 +98,7 @@ TEST_F(AccountsTest, ReceiptsAndPaymentsRefuseInTheirOrderAndWriteNothing) {
          "'credit' is not a payment mode"},
         {"blank mode", test::kOwnerName, 99, 100, " cash", "2024-01-15", "' cash' is not a payment mode",
          "' cash' is not a payment mode"},
-        {"party", test::kOwnerName, 99, 100, "cash", "2024-01-15", "not found: customer 99",
-         "not found: supplier 99"},
+        {"party", test::kOwnerName, 99, 100, "cash", "2024-01-15", "not found: customer 99", "not found: supplier 99"},
         {"day", test::kOwnerName, 1, 100, "cash", "2024-01-15", "open the day at this counter first (Day → Open)",
          "open the day at this counter first (Day → Open)"},
     };
@@ -146,7 +145,8 @@ TEST_F(AccountsTest, CashNeedsAnOpenDayOnlyWhenTheShopRequiresOne) {
             if (std::string_view(c.outcome) == "day" || std::string_view(c.outcome) == "0") {
                 ASSERT_TRUE(r) << r.error().text();
                 const std::int64_t expected = std::string_view(c.outcome) == "day" ? *day : 0;
-                const char* table = operation == MoneyOperation{receive_from_customer} ? "customer_txns" : "supplier_txns";
+                const char* table =
+                    operation == MoneyOperation{receive_from_customer} ? "customer_txns" : "supplier_txns";
                 EXPECT_EQ(int_of(fmt::format("SELECT session_id FROM {} WHERE id={}", table, *r)), expected);
             } else {
                 ASSERT_FALSE(r);
@@ -185,7 +185,8 @@ TEST_F(AccountsTest, AReceiptAndAPaymentAreOneRowOfMinusTheAmountWithTheirAuditR
 
 TEST_F(AccountsTest, AReceiptWhoseAuditRowFailsIsNotSaved) {
     require_day_open(false);
-    ASSERT_TRUE(shop.db.exec("CREATE TRIGGER full BEFORE INSERT ON audit_log BEGIN SELECT RAISE(ABORT,'log full'); END"));
+    ASSERT_TRUE(
+        shop.db.exec("CREATE TRIGGER full BEFORE INSERT ON audit_log BEGIN SELECT RAISE(ABORT,'log full'); END"));
     const auto before = rows_written();
     for (MoneyOperation operation : {MoneyOperation{receive_from_customer}, MoneyOperation{pay_supplier}}) {
         auto r = operation(shop, 1, 100, "cash", "2024-01-15", outlet, "1", "");
@@ -253,7 +254,8 @@ TEST_F(AccountsTest, AStatementRunsByDateThenByRowWithItsBalance) {
               "5 2024-01-01 500 500\n7 2024-01-01 50 550\n6 2024-02-01 -200 350\n4 2024-03-01 1000 1350\n");
 
     // An id is read in its own ledger only; an unknown one has no rows.
-    ASSERT_TRUE(shop.db.exec("INSERT INTO supplier_txns(supplier_id,date,kind,amount) VALUES(1,'2024-01-09','purchase',900)"));
+    ASSERT_TRUE(
+        shop.db.exec("INSERT INTO supplier_txns(supplier_id,date,kind,amount) VALUES(1,'2024-01-09','purchase',900)"));
     EXPECT_EQ(lines(supplier_statement(shop, 1)), "1 2024-01-09 900 900\n");
     EXPECT_EQ(lines(customer_statement(shop, 1)), "");
     EXPECT_EQ(lines(customer_statement(shop, 99)), "");

@@ -190,12 +190,12 @@ Result<std::int64_t> save_customer(Shop& shop, const Customer& in) {
     {
         // Points belong to billing and are never written here; a new
         // customer is active whatever was sent.
-        ZPOS_LET(auto st, shop.db.prepare(
-                              creating ? "INSERT INTO customers(code,name,phone,email,gstin,state_code,address,"
-                                         "price_list_id,credit_limit,active) VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,1)"
-                                       : "UPDATE customers SET code=?1,name=?2,phone=?3,email=?4,gstin=?5,"
-                                         "state_code=?6,address=?7,price_list_id=?8,credit_limit=?9,active=?10 "
-                                         "WHERE id=?11"));
+        ZPOS_LET(auto st,
+                 shop.db.prepare(creating ? "INSERT INTO customers(code,name,phone,email,gstin,state_code,address,"
+                                            "price_list_id,credit_limit,active) VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,1)"
+                                          : "UPDATE customers SET code=?1,name=?2,phone=?3,email=?4,gstin=?5,"
+                                            "state_code=?6,address=?7,price_list_id=?8,credit_limit=?9,active=?10 "
+                                            "WHERE id=?11"));
         st.bind(1, c.code).bind(2, c.name).bind(3, c.phone).bind(4, c.email).bind(5, c.gstin);
         st.bind(6, c.state_code).bind(7, c.address).bind(8, c.price_list_id).bind(9, c.credit_limit);
         if (!creating) st.bind(10, in.active).bind(11, c.id);

@@ -41,8 +41,8 @@ struct Supplier {
     std::int64_t id = 0;  // 0 in a save means a new supplier
     std::string code;     // unique; empty in a save: "V" and the next id
     std::string name;
-    std::string phone;  // trimmed, otherwise as typed
-    std::string gstin;  // upper case, or empty
+    std::string phone;       // trimmed, otherwise as typed
+    std::string gstin;       // upper case, or empty
     std::string state_code;  // decides between intra- and inter-state purchases
     std::string address;
     bool active = false;

@@ -57,9 +57,10 @@ protected:
                            audit_rows());
     }
     void refuse_inserts_into(std::string_view table, std::string_view why) {
-        ASSERT_TRUE(shop.db.exec(fmt::format("CREATE TRIGGER refuse_{0} BEFORE INSERT ON {0} "
-                                             "BEGIN SELECT RAISE(ABORT,'{1}'); END",
-                                             table, why)));
+        ASSERT_TRUE(
+            shop.db.exec(fmt::format("CREATE TRIGGER refuse_{0} BEFORE INSERT ON {0} "
+                                     "BEGIN SELECT RAISE(ABORT,'{1}'); END",
+                                     table, why)));
     }
 };
 
@@ -102,8 +103,9 @@ TEST_F(PartiesTest, CodesAreGeneratedWhenLeftEmptyOnCreateAndAlterationAlike) {
     EXPECT_EQ(must(supplier_by_id(shop, 1)).code, "V0002");
 
     // The number is padded to at least five (four) digits, never cut.
-    ASSERT_TRUE(shop.db.exec("INSERT INTO customers(id,code,name) VALUES(99999,'X','Big');"
-                             "INSERT INTO suppliers(id,code,name) VALUES(9999,'Y','Big')"));
+    ASSERT_TRUE(
+        shop.db.exec("INSERT INTO customers(id,code,name) VALUES(99999,'X','Big');"
+                     "INSERT INTO suppliers(id,code,name) VALUES(9999,'Y','Big')"));
     EXPECT_EQ(must(customer(shop, add(named("Wide")))).code, "C100000");
     EXPECT_EQ(must(supplier_by_id(shop, add(supplier_named("Wide")))).code, "V10000");
     EXPECT_EQ(must(next_customer_id(shop)), 100001);
@@ -137,8 +139,10 @@ TEST_F(PartiesTest, APhoneKeepsOnlyItsAsciiDigitsAndPlusSigns) {
         {" 98 200 12345 ", "9820012345"},
         {"(022) 2345 6789 ext. 12", "0222345678912"},
         {"call me", ""},
-        {"\xD9\xA3\xD9\xA4", ""},     // Arabic-Indic digits are no ASCII digits
-        {"\xEF\xBC\x99" "1", "1"},  // nor is a full-width nine
+        {"\xD9\xA3\xD9\xA4", ""},  // Arabic-Indic digits are no ASCII digits
+        {"\xEF\xBC\x99"
+         "1",
+         "1"},  // nor is a full-width nine
         {"++1", "++1"},
     };
     for (const auto& c : cases) {
@@ -609,9 +613,10 @@ TEST_F(PartiesTest, SuppliersListsInactiveOnesAndOneIsFoundByItsId) {
     EXPECT_EQ(names("5555"), "Zeta Mills");
     EXPECT_EQ(names("nothing"), "");
 
-    ASSERT_TRUE(shop.db.exec("INSERT INTO supplier_txns(supplier_id,date,kind,amount) VALUES"
-                             "(2,'2024-01-01','purchase',90000),(2,'2024-01-02','payment',-30000),"
-                             "(1,'2024-01-02','payment',-5)"));
+    ASSERT_TRUE(
+        shop.db.exec("INSERT INTO supplier_txns(supplier_id,date,kind,amount) VALUES"
+                     "(2,'2024-01-01','purchase',90000),(2,'2024-01-02','payment',-30000),"
+                     "(1,'2024-01-02','payment',-5)"));
     auto alpha = must(supplier_by_id(shop, old));
     EXPECT_FALSE(alpha.active);
     EXPECT_EQ(alpha.due, 60000);
@@ -626,8 +631,9 @@ TEST_F(PartiesTest, ACustomerIsLoadedWithItsBalanceActiveOrNot) {
     Customer retired = must(customer(shop, id));
     retired.active = false;
     add(retired);
-    ASSERT_TRUE(shop.db.exec("INSERT INTO customer_txns(customer_id,date,kind,amount) VALUES"
-                             "(1,'2024-01-05','sale',10000),(1,'2024-01-06','receipt',-2500)"));
+    ASSERT_TRUE(
+        shop.db.exec("INSERT INTO customer_txns(customer_id,date,kind,amount) VALUES"
+                     "(1,'2024-01-05','sale',10000),(1,'2024-01-06','receipt',-2500)"));
     auto c = must(customer(shop, id));
     EXPECT_EQ(c.due, 7500);
     EXPECT_FALSE(c.active);
@@ -639,14 +645,16 @@ TEST_F(PartiesTest, ACustomerIsLoadedWithItsBalanceActiveOrNot) {
 // A file made before the party indexes were widened is brought up to date
 // when it is put into use, once.
 TEST_F(PartiesTest, AnOlderFileGetsItsPartyIndexesWhenPutIntoUse) {
-    ASSERT_TRUE(shop.db.exec("DROP INDEX customers_name; DROP INDEX customer_txns_customer;"
-                             "DROP INDEX supplier_txns_supplier;"
-                             "CREATE INDEX customer_txns_customer ON customer_txns(customer_id);"
-                             "CREATE INDEX supplier_txns_supplier ON supplier_txns(supplier_id);"));
+    ASSERT_TRUE(
+        shop.db.exec("DROP INDEX customers_name; DROP INDEX customer_txns_customer;"
+                     "DROP INDEX supplier_txns_supplier;"
+                     "CREATE INDEX customer_txns_customer ON customer_txns(customer_id);"
+                     "CREATE INDEX supplier_txns_supplier ON supplier_txns(supplier_id);"));
     auto columns = [&](std::string_view index) {
-        return text_of(fmt::format("SELECT COALESCE(group_concat(name),'-') FROM "
-                                   "(SELECT name FROM pragma_index_info('{}') ORDER BY seqno)",
-                                   index));
+        return text_of(
+            fmt::format("SELECT COALESCE(group_concat(name),'-') FROM "
+                        "(SELECT name FROM pragma_index_info('{}') ORDER BY seqno)",
+                        index));
     };
     EXPECT_EQ(columns("customers_name"), "-");
     EXPECT_EQ(columns("customer_txns_customer"), "customer_id");
@@ -674,8 +682,9 @@ TEST_F(PartiesTest, AnOlderFileGetsItsPartyIndexesWhenPutIntoUse) {
     EXPECT_NE(explained("SELECT COALESCE(SUM(amount),0) FROM supplier_txns t WHERE t.supplier_id=1")
                   .find("USING COVERING INDEX supplier_txns_supplier"),
               std::string::npos);
-    const auto search = explained("SELECT id FROM customers c WHERE c.active=1 AND c.name LIKE '%a%' "
-                                  "ORDER BY c.name LIMIT 50");
+    const auto search = explained(
+        "SELECT id FROM customers c WHERE c.active=1 AND c.name LIKE '%a%' "
+        "ORDER BY c.name LIMIT 50");
     EXPECT_NE(search.find("customers_name"), std::string::npos) << search;
     EXPECT_EQ(search.find("TEMP B-TREE"), std::string::npos) << search;
 }

@@ -14,7 +14,8 @@ constexpr std::int64_t kAuditListLimit = 300;
 
 Result<void> write_audit(Shop& shop, std::string_view action, std::string_view entity,
                          std::optional<std::int64_t> entity_id, std::string_view detail) {
-    ZPOS_LET(auto st, shop.db.prepare("INSERT INTO audit_log(user,action,entity,entity_id,detail) VALUES(?1,?2,?3,?4,?5)"));
+    ZPOS_LET(auto st,
+             shop.db.prepare("INSERT INTO audit_log(user,action,entity,entity_id,detail) VALUES(?1,?2,?3,?4,?5)"));
     st.bind(1, current_user_name(shop)).bind(2, action).bind(3, entity).bind(4, entity_id).bind(5, detail);
     return st.run();
 }

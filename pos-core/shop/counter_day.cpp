@@ -160,8 +160,7 @@ Result<std::int64_t> cash_move(Shop& shop, std::int64_t outlet_id, std::string_v
     {
         ZPOS_LET(auto day, day_summary(shop, open->id));
         std::int64_t& moves = kind == "pay_in" ? day.pay_in : day.pay_out;
-        if (__builtin_add_overflow(moves, amount, &moves) || !expected_cash_of(day))
-            return fail("amount is too large");
+        if (__builtin_add_overflow(moves, amount, &moves) || !expected_cash_of(day)) return fail("amount is too large");
     }
 
     // The move belongs to the day's business date, not the calendar date it

@@ -121,8 +121,14 @@ protected:
 // ---- opening a day ----
 
 TEST(CounterName, TrimmedOrOne) {
-    const struct { const char* in; const char* out; } cases[] = {
-        {"", "1"}, {"   ", "1"}, {" 2 ", "2"}, {"\u00A0Front\u3000", "Front"},
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"", "1"},
+        {"   ", "1"},
+        {" 2 ", "2"},
+        {"\u00A0Front\u3000", "Front"},
     };
     for (const auto& c : cases) EXPECT_EQ(counter_name(c.in), c.out) << c.in;
 }
@@ -450,7 +456,7 @@ TEST_F(CounterDayTest, AMoveBeyondTheLargestCountIsRefused) {
         {kMax - 1, 0, {{"pay_in", 1}}, "pay_in", 1},  // the opening cash counts
         {kMax, 0, {}, "pay_in", 1},
         {0, 0, {{"pay_out", 1}}, "pay_out", kMax},  // the pay-outs no longer add up
-        {0, kMax, {}, "pay_out", 2},  // the expected cash would not fit
+        {0, kMax, {}, "pay_out", 2},                // the expected cash would not fit
     };
     int counter = 0;
     for (const auto& c : cases) {

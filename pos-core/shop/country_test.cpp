@@ -31,12 +31,12 @@ TEST(Gstin, AcceptsValidNumbersTrimmedAndInAnyCase) {
 
 TEST(Gstin, RefusesWhatIsNotAValidGstin) {
     const char* cases[] = {
-        "27AAPFU0939F1ZW",    // wrong check character
-        "27AAPFU0939F1Z",     // 14 characters
-        "27AAPFU0939F1ZVV",   // 16 characters
-        "227AAPFU0939F1ZV",   // 16 characters
-        "27-APFU0939F1ZV",    // hyphen
-        "27AAPFU 939F1ZV",    // blank inside
+        "27AAPFU0939F1ZW",        // wrong check character
+        "27AAPFU0939F1Z",         // 14 characters
+        "27AAPFU0939F1ZVV",       // 16 characters
+        "227AAPFU0939F1ZV",       // 16 characters
+        "27-APFU0939F1ZV",        // hyphen
+        "27AAPFU 939F1ZV",        // blank inside
         "27\xC3\x84PFU0939F1ZV",  // non-ASCII letter, 15 bytes
         "27AAPFU0939F1\xC3\x84",  // the same at the end
         "",
@@ -65,10 +65,13 @@ TEST(Gstin, StateCodeIsTheFirstTwoCharacters) {
 }
 
 TEST(CountryProfiles, LookupIgnoresCaseButNotLengthOrBlanks) {
-    const struct { const char* code; const char* found; } cases[] = {
-        {"IN", "IN"}, {"in", "IN"}, {"In", "IN"}, {"iN", "IN"}, {"gb", "GB"}, {"Za", "ZA"},
-        {"ke", "KE"}, {" IN", "XX"}, {"IN ", "XX"}, {"IND", "XX"}, {"I", "XX"}, {"FR", "XX"},
-        {"", "XX"}, {"xx", "XX"}, {"XX", "XX"}, {"\xC4\xB0N", "XX"},  // dotted capital I is not ASCII
+    const struct {
+        const char* code;
+        const char* found;
+    } cases[] = {
+        {"IN", "IN"}, {"in", "IN"},  {"In", "IN"},  {"iN", "IN"},        {"gb", "GB"}, {"Za", "ZA"},
+        {"ke", "KE"}, {" IN", "XX"}, {"IN ", "XX"}, {"IND", "XX"},       {"I", "XX"},  {"FR", "XX"},
+        {"", "XX"},   {"xx", "XX"},  {"XX", "XX"},  {"\xC4\xB0N", "XX"},  // dotted capital I is not ASCII
     };
     for (const auto& c : cases) EXPECT_EQ(find_country(c.code).country, c.found) << '"' << c.code << '"';
     // The answer is the table's own row, not a copy.
@@ -79,19 +82,20 @@ TEST(CountryProfiles, LookupIgnoresCaseButNotLengthOrBlanks) {
 TEST(CountryProfiles, TableRowsInOrder) {
     std::vector<std::string> codes;
     for (const auto& p : country_profiles()) codes.push_back(p.country);
-    EXPECT_EQ(codes, (std::vector<std::string>{"IN", "AE", "SA", "OM", "GB", "US", "CA", "AU", "NZ", "SG", "MY",
-                                               "NP", "LK", "BD", "KE", "ZA", "XX"}));
+    EXPECT_EQ(codes, (std::vector<std::string>{"IN", "AE", "SA", "OM", "GB", "US", "CA", "AU", "NZ", "SG", "MY", "NP",
+                                               "LK", "BD", "KE", "ZA", "XX"}));
 
-    const CountryProfile india{"IN",   "India", "GST", true, true, "INR", "₹", 4,
-                               {0, 25, 300, 500, 1200, 1800, 2800, 4000}, 1800, "indian", "GSTIN"};
-    const CountryProfile britain{"GB", "United Kingdom", "VAT", false, true, "GBP", "£", 4, {0, 500, 2000},
-                                 2000, "western", "VAT number"};
-    const CountryProfile usa{"US", "United States", "Sales tax", false, false, "USD", "$", 1, {0, 600, 725, 825},
-                             0, "western", "Sales tax permit"};
-    const CountryProfile nepal{"NP", "Nepal", "VAT", false, false, "NPR", "Rs ", 7, {0, 1300}, 1300, "indian",
-                               "PAN/VAT"};
-    const CountryProfile other{"XX", "Other country", "Tax", false, true, "USD", "", 1, {0}, 0, "western",
-                               "Tax number"};
+    const CountryProfile india{
+        "IN", "India",  "GST",  true, true, "INR", "₹", 4, {0, 25, 300, 500, 1200, 1800, 2800, 4000},
+        1800, "indian", "GSTIN"};
+    const CountryProfile britain{"GB", "United Kingdom", "VAT", false,     true,        "GBP", "£",
+                                 4,    {0, 500, 2000},   2000,  "western", "VAT number"};
+    const CountryProfile usa{"US", "United States", "Sales tax",       false, false, "USD", "$", 1, {0, 600, 725, 825},
+                             0,    "western",       "Sales tax permit"};
+    const CountryProfile nepal{"NP",  "Nepal", "VAT",     false, false,    "NPR",
+                               "Rs ", 7,       {0, 1300}, 1300,  "indian", "PAN/VAT"};
+    const CountryProfile other{"XX", "Other country", "Tax",       false, true, "USD", "", 1, {0},
+                               0,    "western",       "Tax number"};
     EXPECT_EQ(find_country("IN"), india);
     EXPECT_EQ(find_country("GB"), britain);
     EXPECT_EQ(find_country("US"), usa);

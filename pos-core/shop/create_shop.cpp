@@ -79,8 +79,8 @@ Result<void> insert_meta(Shop& shop, std::string_view sql, std::string_view valu
 Result<void> write_shop(Shop& shop, const CheckedShop& c) {
     ZPOS_LET(auto tx, db::Transaction::begin(shop.db));
     ZPOS_TRY(create_schema(shop.db));
-    ZPOS_TRY(insert_meta(shop, "INSERT INTO meta(key,value) VALUES('schema_version',?1)",
-                         std::to_string(kSchemaVersion)));
+    ZPOS_TRY(
+        insert_meta(shop, "INSERT INTO meta(key,value) VALUES('schema_version',?1)", std::to_string(kSchemaVersion)));
     ZPOS_TRY(insert_meta(shop, "INSERT INTO meta(key,value) VALUES('shop_id',?1)", random_hex_id()));
     ZPOS_TRY(save_settings_json(shop, first_settings(c)));
     {

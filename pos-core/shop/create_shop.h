@@ -36,8 +36,8 @@ struct zpos::rec::Describe<zpos::NewShop> {
     using N = zpos::NewShop;
     static constexpr std::string_view name = "NewShop";
     static constexpr auto fields = std::make_tuple(
-        required("shop_name", &N::shop_name), required("country", &N::country),
-        required("state_code", &N::state_code), required("tax_id", &N::tax_id), required("address", &N::address),
-        required("phone", &N::phone), required("owner_name", &N::owner_name), required("owner_pin", &N::owner_pin),
+        required("shop_name", &N::shop_name), required("country", &N::country), required("state_code", &N::state_code),
+        required("tax_id", &N::tax_id), required("address", &N::address), required("phone", &N::phone),
+        required("owner_name", &N::owner_name), required("owner_pin", &N::owner_pin),
         required("outlet_name", &N::outlet_name));
 };

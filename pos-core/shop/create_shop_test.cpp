@@ -80,8 +80,9 @@ TEST_F(CreateShop, IndianShopWithItsGstin) {
     EXPECT_EQ(shop_id.find_first_not_of("0123456789abcdef"), std::string::npos);
 
     EXPECT_EQ(int_of(shop.db, "SELECT COUNT(*) FROM audit_log"), 1);
-    EXPECT_EQ(text_of(shop.db, "SELECT user||'|'||action||'|'||entity||'|'||ifnull(entity_id,'none')||'|'||detail "
-                               "FROM audit_log"),
+    EXPECT_EQ(text_of(shop.db,
+                      "SELECT user||'|'||action||'|'||entity||'|'||ifnull(entity_id,'none')||'|'||detail "
+                      "FROM audit_log"),
               "system|create|shop|none|Corner Store");
     EXPECT_EQ(text_of(shop.db, "PRAGMA journal_mode"), "wal");
 }
@@ -185,9 +186,15 @@ TEST_F(CreateShop, TheShopItReturnsEnforcesForeignKeys) {
 }
 
 TEST(NewShopForm, StrictInEveryField) {
-    auto full = rec::Json{{"shop_name", "Corner Store"}, {"country", "IN"},    {"state_code", "27"},
-                          {"tax_id", ""},                {"address", ""},      {"phone", ""},
-                          {"owner_name", "Asha"},        {"owner_pin", "1234"}, {"outlet_name", ""}};
+    auto full = rec::Json{{"shop_name", "Corner Store"},
+                          {"country", "IN"},
+                          {"state_code", "27"},
+                          {"tax_id", ""},
+                          {"address", ""},
+                          {"phone", ""},
+                          {"owner_name", "Asha"},
+                          {"owner_pin", "1234"},
+                          {"outlet_name", ""}};
     auto read = rec::read_argument<NewShop>(rec::Json{{"shop", full}}, "shop");
     ASSERT_TRUE(read);
     EXPECT_EQ(read->owner_pin, "1234");

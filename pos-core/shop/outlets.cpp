@@ -80,11 +80,11 @@ Result<std::int64_t> save_outlet(Shop& shop, const Outlet& in) {
     if (!creating) ZPOS_TRY(get_outlet(shop, o.id));
 
     {
-        ZPOS_LET(auto st, shop.db.prepare(
-                              creating ? "INSERT INTO outlets(code,name,address,phone,gstin,state_code,bill_prefix,"
-                                         "return_prefix,active) VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9)"
-                                       : "UPDATE outlets SET code=?1,name=?2,address=?3,phone=?4,gstin=?5,"
-                                         "state_code=?6,bill_prefix=?7,return_prefix=?8,active=?9 WHERE id=?10"));
+        ZPOS_LET(auto st,
+                 shop.db.prepare(creating ? "INSERT INTO outlets(code,name,address,phone,gstin,state_code,bill_prefix,"
+                                            "return_prefix,active) VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9)"
+                                          : "UPDATE outlets SET code=?1,name=?2,address=?3,phone=?4,gstin=?5,"
+                                            "state_code=?6,bill_prefix=?7,return_prefix=?8,active=?9 WHERE id=?10"));
         st.bind(1, o.code).bind(2, o.name).bind(3, o.address).bind(4, o.phone).bind(5, o.gstin);
         st.bind(6, o.state_code).bind(7, o.bill_prefix).bind(8, o.return_prefix).bind(9, o.active);
         if (!creating) st.bind(10, o.id);

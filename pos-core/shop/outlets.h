@@ -20,8 +20,8 @@ struct Outlet {
     std::string name;
     std::string address;
     std::string phone;
-    std::string gstin;       // upper case, may be empty
-    std::string state_code;  // may be empty: then the shop's applies
+    std::string gstin;          // upper case, may be empty
+    std::string state_code;     // may be empty: then the shop's applies
     std::string bill_prefix;    // 1 to 6 bytes
     std::string return_prefix;  // 1 to 6 bytes, not the bill prefix
     bool active = true;
@@ -51,9 +51,9 @@ template <>
 struct zpos::rec::Describe<zpos::Outlet> {
     using O = zpos::Outlet;
     static constexpr std::string_view name = "Outlet";
-    static constexpr auto fields = std::make_tuple(
-        required("id", &O::id), required("code", &O::code), required("name", &O::name),
-        required("address", &O::address), required("phone", &O::phone), required("gstin", &O::gstin),
-        required("state_code", &O::state_code), required("bill_prefix", &O::bill_prefix),
-        required("return_prefix", &O::return_prefix), required("active", &O::active));
+    static constexpr auto fields =
+        std::make_tuple(required("id", &O::id), required("code", &O::code), required("name", &O::name),
+                        required("address", &O::address), required("phone", &O::phone), required("gstin", &O::gstin),
+                        required("state_code", &O::state_code), required("bill_prefix", &O::bill_prefix),
+                        required("return_prefix", &O::return_prefix), required("active", &O::active));
 };

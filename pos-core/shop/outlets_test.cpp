@@ -202,7 +202,8 @@ TEST(OutletForm, StrictInEveryFieldAndSortedInReplies) {
               "missing field `code`");
 
     auto nine = rec::Json::array({0, "B", "Branch", "", "", "", "", "S2/", "R2/"});
-    EXPECT_TRUE(rec::read_argument<Outlet>(rec::Json{{"outlet", nine}}, "outlet").error().starts_with("invalid length 9"));
+    EXPECT_TRUE(
+        rec::read_argument<Outlet>(rec::Json{{"outlet", nine}}, "outlet").error().starts_with("invalid length 9"));
     auto eleven = rec::Json::array({0, "B", "Branch", "", "", "", "", "S2/", "R2/", true, 1});
     EXPECT_EQ(rec::read_argument<Outlet>(rec::Json{{"outlet", eleven}}, "outlet").error(),
               "invalid length 11, expected fewer elements in array");
@@ -210,8 +211,8 @@ TEST(OutletForm, StrictInEveryFieldAndSortedInReplies) {
     std::vector<std::string> keys;
     auto reply = rec::to_reply(branch());
     for (auto& [k, v] : reply.items()) keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string>{"active", "address", "bill_prefix", "code", "gstin", "id", "name", "phone",
-                                              "return_prefix", "state_code"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"active", "address", "bill_prefix", "code", "gstin", "id", "name",
+                                              "phone", "return_prefix", "state_code"}));
 }
 
 // A shop outside India keeps its own tax number on its first outlet, which

@@ -27,7 +27,8 @@ bool role_allows(Shop& shop, Action action) {
 
 Result<void> require_role(Shop& shop, Action action) {
     if (!shop.user) return fail("please log in first");
-    if (!role_allows(shop, action)) return fail("{} cannot do this; ask the owner or a manager", current_user_name(shop));
+    if (!role_allows(shop, action))
+        return fail("{} cannot do this; ask the owner or a manager", current_user_name(shop));
     return {};
 }
 

@@ -41,13 +41,28 @@ TEST_F(SettingsTest, ValidationInOrderLeavesStoredSettingsAlone) {
         void (*change)(Settings&);
         const char* error;
     } cases[] = {
-        {"bad GSTIN", [](Settings& s) { s.tax_id = "27AAPFU0939F1ZW"; s.print_width = "A4"; },
+        {"bad GSTIN",
+         [](Settings& s) {
+             s.tax_id = "27AAPFU0939F1ZW";
+             s.print_width = "A4";
+         },
          "'27AAPFU0939F1ZW' is not a valid GSTIN"},
-        {"state differs", [](Settings& s) { s.state_code = "29"; }, "the state must match the first two digits of the GSTIN"},
-        {"state blank", [](Settings& s) { s.state_code = ""; }, "the state must match the first two digits of the GSTIN"},
-        {"print width", [](Settings& s) { s.print_width = "A4"; s.books_mode = "Live"; }, "print width must be 58, 80 or a4"},
+        {"state differs", [](Settings& s) { s.state_code = "29"; },
+         "the state must match the first two digits of the GSTIN"},
+        {"state blank", [](Settings& s) { s.state_code = ""; },
+         "the state must match the first two digits of the GSTIN"},
+        {"print width",
+         [](Settings& s) {
+             s.print_width = "A4";
+             s.books_mode = "Live";
+         },
+         "print width must be 58, 80 or a4"},
         {"books mode", [](Settings& s) { s.books_mode = "Live"; }, "Books link must be off, live or manual"},
-        {"lower-case country still Indian", [](Settings& s) { s.country = "in"; s.tax_id = "bad"; },
+        {"lower-case country still Indian",
+         [](Settings& s) {
+             s.country = "in";
+             s.tax_id = "bad";
+         },
          "'bad' is not a valid GSTIN"},
     };
     for (const auto& c : cases) {

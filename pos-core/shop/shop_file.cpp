@@ -243,9 +243,10 @@ constexpr std::string_view kItemTextsOf =
 // The statements that make item `id`'s row of item_texts afresh (no row
 // when the item is gone), when `condition` holds.
 std::string rebuild_item_texts(std::string_view id, std::string_view condition = "1") {
-    return fmt::format("DELETE FROM item_texts WHERE rowid={0} AND {2}; "
-                       "INSERT INTO item_texts(rowid,texts) SELECT i.id,{1} FROM items i WHERE i.id={0} AND {2};",
-                       id, kItemTextsOf, condition);
+    return fmt::format(
+        "DELETE FROM item_texts WHERE rowid={0} AND {2}; "
+        "INSERT INTO item_texts(rowid,texts) SELECT i.id,{1} FROM items i WHERE i.id={0} AND {2};",
+        id, kItemTextsOf, condition);
 }
 
 const std::vector<Addition>& search_texts() {
@@ -262,8 +263,7 @@ const std::vector<Addition>& search_texts() {
             trigger("item_texts_item_delete", "DELETE ON items", "DELETE FROM item_texts WHERE rowid=old.id;"),
             trigger("item_texts_variant_insert", "INSERT ON variants", rebuild_item_texts("new.item_id")),
             trigger("item_texts_variant_update", "UPDATE OF item_id,barcode,sku,size,colour ON variants",
-                    rebuild_item_texts("new.item_id") +
-                        rebuild_item_texts("old.item_id", "old.item_id<>new.item_id")),
+                    rebuild_item_texts("new.item_id") + rebuild_item_texts("old.item_id", "old.item_id<>new.item_id")),
             trigger("item_texts_variant_delete", "DELETE ON variants", rebuild_item_texts("old.item_id")),
         };
     }();
@@ -275,8 +275,7 @@ std::string fill_search_texts() {
     return fmt::format("INSERT INTO item_texts(rowid,texts) SELECT i.id,{} FROM items i", kItemTextsOf);
 }
 
-constexpr const char* kNotAShopFile =
-    "this file is not an ZAVRELO POS shop file, or was made by a different version";
+constexpr const char* kNotAShopFile = "this file is not an ZAVRELO POS shop file, or was made by a different version";
 
 // The stored version text, read as a signed 64-bit decimal: an optional
 // sign, then digits only.
@@ -417,8 +416,7 @@ Result<void> backup(Shop& shop, std::string_view destination) {
     ::close(fd);
     auto copied = execute_with_path(shop.db, "VACUUM INTO ?1", destination);
     struct stat now;
-    if (!copied && known && ::lstat(path.c_str(), &now) == 0 && now.st_dev == made.st_dev &&
-        now.st_ino == made.st_ino)
+    if (!copied && known && ::lstat(path.c_str(), &now) == 0 && now.st_dev == made.st_dev && now.st_ino == made.st_ino)
         ::unlink(path.c_str());
     return copied;
 }

@@ -29,23 +29,42 @@ std::set<std::string> names_of(Shop& shop, const char* type) {
 TEST(Schema, HasTheTablesIndexesAndTriggers) {
     Shop shop = schema_shop();
     EXPECT_EQ(names_of(shop, "table"),
-              (std::set<std::string>{"meta", "outlets", "users", "items", "variants", "units", "batches",
-                                     "price_lists", "price_list_items", "stock_moves", "customers",
-                                     "customer_txns", "suppliers", "supplier_txns", "sessions", "cash_moves",
-                                     "held_bills", "bills", "bill_lines", "payments", "store_credits",
-                                     "purchases", "purchase_lines", "transfers", "postings", "audit_log",
+              (std::set<std::string>{"meta", "outlets", "users", "items", "variants", "units", "batches", "price_lists",
+                                     "price_list_items", "stock_moves", "customers", "customer_txns", "suppliers",
+                                     "supplier_txns", "sessions", "cash_moves", "held_bills", "bills", "bill_lines",
+                                     "payments", "store_credits", "purchases", "purchase_lines", "transfers",
+                                     "postings", "audit_log",
                                      // The search texts and the tables SQLite keeps them in.
                                      "item_texts", "item_texts_config", "item_texts_content", "item_texts_data",
                                      "item_texts_docsize", "item_texts_idx"}));
-    EXPECT_EQ(names_of(shop, "index"),
-              (std::set<std::string>{"items_name", "items_barcode", "variants_barcode", "stock_moves_item",
-                                     "customers_phone", "customers_name", "bills_date", "bill_lines_bill", "bill_lines_original",
-                                     "payments_bill", "store_credits_bill", "customer_txns_customer",
-                                     "customer_txns_session", "supplier_txns_supplier", "supplier_txns_session",
-                                     "bills_session", "bills_original", "cash_moves_session",
-                                     "purchase_lines_purchase", "purchases_date", "sessions_counter",
-                                     "units_barcode", "variants_sku", "items_scale", "stock_moves_batch",
-                                     "items_name_nocase", "bills_number", "stock_moves_stock"}));
+    EXPECT_EQ(names_of(shop, "index"), (std::set<std::string>{"items_name",
+                                                              "items_barcode",
+                                                              "variants_barcode",
+                                                              "stock_moves_item",
+                                                              "customers_phone",
+                                                              "customers_name",
+                                                              "bills_date",
+                                                              "bill_lines_bill",
+                                                              "bill_lines_original",
+                                                              "payments_bill",
+                                                              "store_credits_bill",
+                                                              "customer_txns_customer",
+                                                              "customer_txns_session",
+                                                              "supplier_txns_supplier",
+                                                              "supplier_txns_session",
+                                                              "bills_session",
+                                                              "bills_original",
+                                                              "cash_moves_session",
+                                                              "purchase_lines_purchase",
+                                                              "purchases_date",
+                                                              "sessions_counter",
+                                                              "units_barcode",
+                                                              "variants_sku",
+                                                              "items_scale",
+                                                              "stock_moves_batch",
+                                                              "items_name_nocase",
+                                                              "bills_number",
+                                                              "stock_moves_stock"}));
     EXPECT_EQ(names_of(shop, "trigger"),
               (std::set<std::string>{"audit_no_update", "audit_no_delete", "item_texts_item_insert",
                                      "item_texts_item_update", "item_texts_item_delete", "item_texts_variant_insert",
@@ -58,8 +77,8 @@ TEST(Schema, ColumnsOfATableInOrder) {
     auto st = shop.db.prepare("SELECT name FROM pragma_table_info('sessions') ORDER BY cid");
     while (st->step().value()) cols.push_back(st->text(0).value());
     EXPECT_EQ(cols, (std::vector<std::string>{"id", "outlet_id", "counter", "date", "opened_at", "opened_by",
-                                              "opening_cash", "status", "closed_at", "closed_by",
-                                              "expected_cash", "counted_cash", "denominations", "note"}));
+                                              "opening_cash", "status", "closed_at", "closed_by", "expected_cash",
+                                              "counted_cash", "denominations", "note"}));
 }
 
 TEST(Schema, AuditLogIsAppendOnly) {
@@ -144,7 +163,8 @@ TEST(Schema, ChecksAndCompositeKeysHoldAndDefaultsFillIn) {
 
 TEST(Schema, ForeignKeysAreEnforced) {
     Shop shop = schema_shop();
-    Result<void> r = shop.db.exec("INSERT INTO cash_moves(session_id,kind,amount,reason,date,user) VALUES(5,'pay_in',1,'x','2024-01-01','a')");
+    Result<void> r = shop.db.exec(
+        "INSERT INTO cash_moves(session_id,kind,amount,reason,date,user) VALUES(5,'pay_in',1,'x','2024-01-01','a')");
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().text(), "database error: FOREIGN KEY constraint failed");
 }

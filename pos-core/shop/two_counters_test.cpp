@@ -173,8 +173,13 @@ TEST_F(TwoCounters, TwoOwnersCannotDemoteEachOther) {
     login_other("Bina");
     auto demote = [](std::int64_t id, std::string name) {
         return [id, name](Shop& s) {
-            return save_user(s, UserIn{.id = id, .name = name, .role = Role::Manager, .pin = "", .max_discount_bp = 0,
-                                       .outlet_id = std::nullopt, .active = true});
+            return save_user(s, UserIn{.id = id,
+                                       .name = name,
+                                       .role = Role::Manager,
+                                       .pin = "",
+                                       .max_discount_bp = 0,
+                                       .outlet_id = std::nullopt,
+                                       .active = true});
         };
     };
     const auto alters = audits("alter", "user");

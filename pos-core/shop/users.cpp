@@ -202,8 +202,9 @@ Result<std::int64_t> save_user(Shop& shop, const UserIn& in) {
         id = shop.db.last_insert_rowid();
         ZPOS_TRY(write_audit(shop, "create", "user", id, fmt::format("{} ({})", name, role)));
     } else {
-        ZPOS_LET(auto st, shop.db.prepare(
-                              "UPDATE users SET name=?1,role=?2,max_discount_bp=?3,outlet_id=?4,active=?5 WHERE id=?6"));
+        ZPOS_LET(
+            auto st,
+            shop.db.prepare("UPDATE users SET name=?1,role=?2,max_discount_bp=?3,outlet_id=?4,active=?5 WHERE id=?6"));
         st.bind(1, name).bind(2, role).bind(3, max_discount_bp).bind(4, in.outlet_id).bind(5, in.active);
         st.bind(6, id);
         if (auto r = st.run(); !r)

@@ -56,8 +56,7 @@ template <>
 struct zpos::rec::Describe<zpos::User> {
     using U = zpos::User;
     static constexpr std::string_view name = "User";
-    static constexpr auto fields =
-        std::make_tuple(field("id", &U::id), field("name", &U::name), field("role", &U::role),
-                        field("max_discount_bp", &U::max_discount_bp), field("outlet_id", &U::outlet_id),
-                        field("active", &U::active));
+    static constexpr auto fields = std::make_tuple(
+        field("id", &U::id), field("name", &U::name), field("role", &U::role),
+        field("max_discount_bp", &U::max_discount_bp), field("outlet_id", &U::outlet_id), field("active", &U::active));
 };

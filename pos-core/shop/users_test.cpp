@@ -40,9 +40,9 @@ TEST(PinRule, FourToTwelveAsciiDigitsExactlyAsTyped) {
         const char* pin;
         bool ok;
     } cases[] = {
-        {"0000", true},          {"123456789012", true}, {"123", false},   {"1234567890123", false},
-        {"", false},             {"12 34", false},       {" 1234", false}, {"1234 ", false},
-        {"12a4", false},         {"12-4", false},        {"١٢٣٤", false},  // Arabic-Indic digits are not ASCII
+        {"0000", true},  {"123456789012", true}, {"123", false},   {"1234567890123", false},
+        {"", false},     {"12 34", false},       {" 1234", false}, {"1234 ", false},
+        {"12a4", false}, {"12-4", false},        {"١٢٣٤", false},  // Arabic-Indic digits are not ASCII
     };
     for (const auto& c : cases) {
         auto r = check_pin_rule(c.pin);
@@ -136,9 +136,10 @@ class Users : public ShopTest {
 protected:
     // The stored row of a user: everything a save could have changed.
     std::string row_of(std::int64_t id) {
-        return text_of(fmt::format("SELECT name||'|'||role||'|'||pin_salt||'|'||pin_hash||'|'||max_discount_bp||'|'||"
-                                   "ifnull(outlet_id,'-')||'|'||active FROM users WHERE id={}",
-                                   id));
+        return text_of(
+            fmt::format("SELECT name||'|'||role||'|'||pin_salt||'|'||pin_hash||'|'||max_discount_bp||'|'||"
+                        "ifnull(outlet_id,'-')||'|'||active FROM users WHERE id={}",
+                        id));
     }
     std::string salt_of(std::int64_t id) { return text_of(fmt::format("SELECT pin_salt FROM users WHERE id={}", id)); }
     std::string hash_of(std::int64_t id) { return text_of(fmt::format("SELECT pin_hash FROM users WHERE id={}", id)); }
@@ -215,9 +216,13 @@ TEST_F(Users, CheckLoginFindsOnlyAnActiveUserWithItsPin) {
     off.active = false;
     must(save_user(shop, off));
     auto before = audit_rows();
-    const struct { const char* name; const char* pin; std::int64_t id; } cases[] = {
+    const struct {
+        const char* name;
+        const char* pin;
+        std::int64_t id;
+    } cases[] = {
         {"Ravi", "4321", ravi}, {"  ravi ", "4321", ravi},  // trimmed; names match without case
-        {"Ravi", "1234", 0},    {"Ravi", "", 0},    {"Nobody", "4321", 0}, {"Gita", "5555", 0},
+        {"Ravi", "1234", 0},    {"Ravi", "", 0},           {"Nobody", "4321", 0}, {"Gita", "5555", 0},
     };
     for (const auto& c : cases) {
         auto user = check_login(shop, c.name, c.pin);

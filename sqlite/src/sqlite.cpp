@@ -97,7 +97,7 @@ Result<std::int64_t> Stmt::int64(int column) const {
     int type = sqlite3_column_type(stmt_, column);
     if (type != SQLITE_INTEGER)
         return layer_fail(fmt::format("column {} ({}) holds {} where an integer was expected", column,
-                                   sqlite3_column_name(stmt_, column), type_name(type)));
+                                      sqlite3_column_name(stmt_, column), type_name(type)));
     return sqlite3_column_int64(stmt_, column);
 }
 
@@ -112,7 +112,7 @@ Result<std::string> Stmt::text(int column) const {
     int type = sqlite3_column_type(stmt_, column);
     if (type != SQLITE_TEXT)
         return layer_fail(fmt::format("column {} ({}) holds {} where text was expected", column,
-                                   sqlite3_column_name(stmt_, column), type_name(type)));
+                                      sqlite3_column_name(stmt_, column), type_name(type)));
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
     return std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
 }

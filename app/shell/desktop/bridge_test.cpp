@@ -27,8 +27,8 @@ TEST(Bridge, ReadsTheMessageOfThePage) {
 }
 
 TEST(Bridge, RefusesMessagesOfAnotherShape) {
-    for (const char* text : {"", "not json", "[]", "\"pos\"", "{}", R"({"cmd":5})", R"({"cmd":null,"args":{}})",
-                             R"({"command":"pos"})"}) {
+    for (const char* text :
+         {"", "not json", "[]", "\"pos\"", "{}", R"({"cmd":5})", R"({"cmd":null,"args":{}})", R"({"command":"pos"})"}) {
         auto call = read_call(text);
         ASSERT_FALSE(call) << text;
         EXPECT_EQ(call.error(), "invalid message: expected {cmd, args}") << text;
@@ -57,9 +57,9 @@ TEST(Bridge, RefusesAMessageThatNestsTooDeeply) {
 TEST(Bridge, OnlyTheEmbeddedPageCounts) {
     for (const char* uri : {"zpos://app/", "zpos://app/index.html", "zpos://app/assets/index-1.js?x#y"})
         EXPECT_TRUE(is_embedded_page(uri)) << uri;
-    for (const char* uri : {"", "zpos://app", "zpos://app.evil/", "zpos://apps/", "zpos://app:1/", "zpos://user@app/",
-                            "ZPOS://APP/", "zpos:app/", "about:blank", "file:///tmp/x.zpos", "https://wa.me/1",
-                            "data:text/html,x", "http://localhost/"})
+    for (const char* uri :
+         {"", "zpos://app", "zpos://app.evil/", "zpos://apps/", "zpos://app:1/", "zpos://user@app/", "ZPOS://APP/",
+          "zpos:app/", "about:blank", "file:///tmp/x.zpos", "https://wa.me/1", "data:text/html,x", "http://localhost/"})
         EXPECT_FALSE(is_embedded_page(uri)) << uri;
 }
 

@@ -18,8 +18,7 @@ void on_message_response(GtkDialog* dialog, gint response, gpointer data) {
     // Buttons answer with their index; closing the box answers a negative id.
     if (response >= 0 && static_cast<std::size_t>(response) < state->labels.size())
         state->done(&state->labels[static_cast<std::size_t>(response)]);
-    else
-        state->done(nullptr);
+    else state->done(nullptr);
     gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
@@ -60,8 +59,9 @@ void show_chooser(GtkFileChooserNative* chooser, DialogDone done) {
 }  // namespace
 
 void show_message_dialog(GtkWindow* parent, const shell::MessageRequest& request, DialogDone done) {
-    GtkWidget* dialog = gtk_message_dialog_new(parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                               GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE, "%s", request.message.c_str());
+    GtkWidget* dialog =
+        gtk_message_dialog_new(parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                               GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE, "%s", request.message.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), gtk_window_get_title(parent));
     for (std::size_t i = 0; i < request.buttons.size(); ++i) {
         GtkWidget* button = gtk_dialog_add_button(GTK_DIALOG(dialog), request.buttons[i].c_str(), static_cast<gint>(i));

@@ -57,21 +57,16 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPol
     switch (type) {
         case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
             const char* uri = request_uri(decision);
-            if (uri && is_embedded_page(uri))
-                webkit_policy_decision_use(decision);
-            else
-                webkit_policy_decision_ignore(decision);
+            if (uri && is_embedded_page(uri)) webkit_policy_decision_use(decision);
+            else webkit_policy_decision_ignore(decision);
             return TRUE;
         }
-        case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
-            webkit_policy_decision_ignore(decision);
-            return TRUE;
+        case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: webkit_policy_decision_ignore(decision); return TRUE;
         case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
             // What the view cannot show would become a download; the program has none.
             if (webkit_response_policy_decision_is_mime_type_supported(WEBKIT_RESPONSE_POLICY_DECISION(decision)))
                 webkit_policy_decision_use(decision);
-            else
-                webkit_policy_decision_ignore(decision);
+            else webkit_policy_decision_ignore(decision);
             return TRUE;
     }
     return FALSE;

@@ -39,8 +39,7 @@ void free_delivery(gpointer data) { delete static_cast<Delivery*>(data); }
 }  // namespace
 
 void send_on_main_thread(ReplyPtr reply, std::string reply_json) {
-    g_idle_add_full(G_PRIORITY_DEFAULT, deliver, new Delivery{std::move(reply), std::move(reply_json)},
-                    free_delivery);
+    g_idle_add_full(G_PRIORITY_DEFAULT, deliver, new Delivery{std::move(reply), std::move(reply_json)}, free_delivery);
 }
 
 }  // namespace zpos::desktop

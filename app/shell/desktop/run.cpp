@@ -56,9 +56,8 @@ int run(int argc, char** argv) {
         MainWindow window(config.main_window,
                           {.files = embedded_file,
                            .content_security_policy = config.content_security_policy,
-                           .commands = [&router](std::string_view command, const nlohmann::json& args) {
-                               return router.call(command, args);
-                           }},
+                           .commands = [&router](std::string_view command,
+                                                 const nlohmann::json& args) { return router.call(command, args); }},
                           worker);
         follow_desktop_color_scheme();
         window.show();

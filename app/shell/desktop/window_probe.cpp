@@ -16,8 +16,8 @@
 #include <fmt/format.h>
 #include <gtk/gtk.h>
 #include <gtk/gtkunixprint.h>
-#include <nlohmann/json.hpp>
 #include <webkit2/webkit2.h>
+#include <nlohmann/json.hpp>
 
 #include "color_scheme.h"
 #include "config.h"
@@ -47,7 +47,8 @@ void check(bool ok, const std::string& what) {
 void spin_until(const std::function<bool()>& done, const std::string& what) {
     const auto deadline = std::chrono::steady_clock::now() + kStepLimit;
     // A tick, so the loop wakes to look at the clock even when nothing happens.
-    const guint tick = g_timeout_add(50, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    const guint tick = g_timeout_add(
+        50, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) fail("timed out waiting for " + what);
         g_main_context_iteration(nullptr, TRUE);
@@ -206,8 +207,8 @@ void portal_call(GDBusConnection*, const char*, const char*, const char*, const 
     if (std::string(method) == "Read" && std::string(ns) == "org.freedesktop.appearance" &&
         std::string(key) == "color-scheme") {
         // Read answers the value inside a second variant.
-        g_dbus_method_invocation_return_value(
-            invocation, g_variant_new("(v)", g_variant_new_variant(g_variant_new_uint32(1))));
+        g_dbus_method_invocation_return_value(invocation,
+                                              g_variant_new("(v)", g_variant_new_variant(g_variant_new_uint32(1))));
     } else {
         g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.portal.Error.NotFound", "no such key");
     }
@@ -241,8 +242,8 @@ void install_sms_handler(const std::filesystem::path& scratch) {
     const char* config = g_getenv("XDG_CONFIG_HOME");
     check(data && *data && config && *config, "XDG_DATA_HOME and XDG_CONFIG_HOME must name scratch folders");
     const std::filesystem::path script = scratch / "sms-handler.sh";
-    write_text(script, "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.tmp\" && mv \"$0.tmp\" \"" + (scratch / "opened").string() +
-                           "\"\n");
+    write_text(script, "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.tmp\" && mv \"$0.tmp\" \"" +
+                           (scratch / "opened").string() + "\"\n");
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     std::filesystem::create_directories(std::filesystem::path(data) / "applications");
     write_text(std::filesystem::path(data) / "applications" / "zpos-probe-sms.desktop",
@@ -316,10 +317,11 @@ int probe(const std::filesystem::path& scratch) {
     // A message nests at most 512 levels, itself the first and its args the
     // second, so `a` may take 510.
     const auto nested_a = [](int levels) {
-        return fmt::format("let a = 1; for (let i = 0; i < {}; i++) a = [a];"
-                           "return await window.webkit.messageHandlers.zpos.postMessage("
-                           "{{cmd: 'pos', args: {{cmd: 'whoami', a}}}});",
-                           levels);
+        return fmt::format(
+            "let a = 1; for (let i = 0; i < {}; i++) a = [a];"
+            "return await window.webkit.messageHandlers.zpos.postMessage("
+            "{{cmd: 'pos', args: {{cmd: 'whoami', a}}}});",
+            levels);
     };
     check(run_script(view, nested_a(511)) == json::parse(R"({"err":"the request nests too deeply"})"),
           "a message that nests too deeply is refused");
@@ -358,8 +360,9 @@ int probe(const std::filesystem::path& scratch) {
     spin_until([&] { return std::filesystem::exists(scratch / "opened"); }, "the sms: handler to run");
     check(read_text(scratch / "opened") == sms, "the handler got " + read_text(scratch / "opened"));
     check(run_script(view, post("plugin:dialog|open", "{}")) ==
-              json{{"err", "invalid args `options` for command `plugin:dialog|open`: command plugin:dialog|open "
-                           "missing required key options"}},
+              json{{"err",
+                    "invalid args `options` for command `plugin:dialog|open`: command plugin:dialog|open "
+                    "missing required key options"}},
           "dialog arguments are read by the bridge");
 
     // A message box answers the label of the button pressed.
@@ -374,8 +377,9 @@ int probe(const std::filesystem::path& scratch) {
     // A save dialog suggests the default name; cancelling answers null,
     // choosing answers the path.
     for (const bool accept : {false, true}) {
-        Script asked(view, post("plugin:dialog|save", "{options: {defaultPath: 'Demo Supermarket.zpos', filters: "
-                                                      "[{name: 'ZAVRELO POS shop', extensions: ['zpos']}]}}"));
+        Script asked(view, post("plugin:dialog|save",
+                                "{options: {defaultPath: 'Demo Supermarket.zpos', filters: "
+                                "[{name: 'ZAVRELO POS shop', extensions: ['zpos']}]}}"));
         GtkWidget* chooser = nullptr;
         spin_until([&] { return (chooser = find_shown(is_file_chooser)) != nullptr; }, "the save dialog");
         char* name = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(chooser));

@@ -88,13 +88,15 @@ int main(int argc, char** argv) {
     const int port = *port_asked == 0 ? server.bind_to_any_port(std::string(kHost))
                                       : (server.bind_to_port(std::string(kHost), *port_asked) ? *port_asked : -1);
     if (port <= 0) {
-        std::fputs(fmt::format("zavrelo-pos-test-server: cannot listen on {}:{}\n", kHost, *port_asked).c_str(), stderr);
+        std::fputs(fmt::format("zavrelo-pos-test-server: cannot listen on {}:{}\n", kHost, *port_asked).c_str(),
+                   stderr);
         return 1;
     }
     const std::string origin = fmt::format("http://{}:{}", kHost, port);
 
     TestBridge bridge(TestBridgeOptions{
-        .router = [&router](std::string_view command, const nlohmann::json& args) { return router.call(command, args); },
+        .router = [&router](std::string_view command,
+                            const nlohmann::json& args) { return router.call(command, args); },
         .own_origin = origin,
         .files = embedded_files(),
         .content_security_policy = page_policy(),

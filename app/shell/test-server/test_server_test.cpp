@@ -140,8 +140,8 @@ protected:
 
     std::string origin() const { return fmt::format("http://127.0.0.1:{}", port_); }
 
-    httplib::Result post(const std::string& path, const std::string& body, const std::string& content_type = "application/json",
-                         const httplib::Headers& headers = {}) {
+    httplib::Result post(const std::string& path, const std::string& body,
+                         const std::string& content_type = "application/json", const httplib::Headers& headers = {}) {
         return client_->Post(path.c_str(), headers, body, content_type.c_str());
     }
 
@@ -255,9 +255,11 @@ TEST_F(TestServer, DrivesAShopFromCreationToAClosedDay) {
         {"set_counter", R"({"outletId":1,"counter":"Till 1"})", R"({"ok":null})"},
         {"pos", R"({"cmd":"open_day","a":{"outlet_id":1,"counter":"Till 1","date":"{today}","opening_cash":50000}})",
          R"({"ok":"*"})", "session"},
-        {"pos", R"({"cmd":"cash_move","a":{"outlet_id":1,"counter":"Till 1","kind":"pay_in","amount":10000,"reason":"change"}})",
+        {"pos",
+         R"({"cmd":"cash_move","a":{"outlet_id":1,"counter":"Till 1","kind":"pay_in","amount":10000,"reason":"change"}})",
          R"({"ok":"*"})"},
-        {"pos", R"({"cmd":"cash_move","a":{"outlet_id":1,"counter":"Till 1","kind":"pay_out","amount":2500,"reason":"tea"}})",
+        {"pos",
+         R"({"cmd":"cash_move","a":{"outlet_id":1,"counter":"Till 1","kind":"pay_out","amount":2500,"reason":"tea"}})",
          R"({"ok":"*"})"},
         {"pos", R"({"cmd":"close_day","a":{"id":{session},"counted":57500,"denominations":"","note":""}})",
          R"({"ok":{"session_id":{session},"opening_cash":50000,"pay_in":10000,"pay_out":2500,"expected_cash":57500,
@@ -268,7 +270,8 @@ TEST_F(TestServer, DrivesAShopFromCreationToAClosedDay) {
         {"shop_close", "{}", R"({"ok":null})"},
         {"pos", R"({"cmd":"whoami","a":{}})", R"({"err":"No shop file is open."})"},
         {"recent_shops", "{}", R"({"ok":["{data}/asha.zpos"]})"},
-        {"shop_open", R"({"path":"{data}/asha.zpos"})", R"({"ok":{"path":"{data}/asha.zpos","prefs_outlet":1,"prefs_counter":"Till 1"}})"},
+        {"shop_open", R"({"path":"{data}/asha.zpos"})",
+         R"({"ok":{"path":"{data}/asha.zpos","prefs_outlet":1,"prefs_counter":"Till 1"}})"},
         {"pos", R"({"cmd":"whoami","a":{}})", R"({"ok":{"user":null}})"},
     };
     std::map<std::string, std::string> values{{"data", data_home_.string()}};
@@ -284,8 +287,8 @@ TEST_F(TestServer, DrivesAShopFromCreationToAClosedDay) {
         const std::string args = fill(step.args);
         const json reply = bridge(step.cmd, json::parse(args));
         const json expected = json::parse(fill(step.expected));
-        ASSERT_TRUE(matches(reply, expected)) << step.cmd << " " << args << "\n  got:  " << reply.dump()
-                                              << "\n  want: " << expected.dump();
+        ASSERT_TRUE(matches(reply, expected))
+            << step.cmd << " " << args << "\n  got:  " << reply.dump() << "\n  want: " << expected.dump();
         if (step.keep) {
             const json& kept = reply["ok"];
             values[step.keep] = kept.is_string() ? kept.get<std::string>() : kept.dump();
@@ -296,7 +299,8 @@ TEST_F(TestServer, DrivesAShopFromCreationToAClosedDay) {
     std::ifstream prefs_file(data_home_ / "com.drovantics.pos" / "prefs.json");
     ASSERT_TRUE(prefs_file) << "no prefs.json under " << data_home_;
     const json prefs = json::parse(prefs_file, nullptr, false);
-    EXPECT_EQ(prefs, json({{"recent", {(data_home_ / "asha.zpos").string()}}, {"outlet_id", 1}, {"counter", "Till 1"}}));
+    EXPECT_EQ(prefs,
+              json({{"recent", {(data_home_ / "asha.zpos").string()}}, {"outlet_id", 1}, {"counter", "Till 1"}}));
 }
 
 TEST_F(TestServer, DoubleAnswersWhatTheTestQueuedAndLogsTheCalls) {
@@ -314,8 +318,9 @@ TEST_F(TestServer, DoubleAnswersWhatTheTestQueuedAndLogsTheCalls) {
               json({{"err", "not allowed to open url https://example.com/"}}));
     // Arguments the window would not take are refused in its words.
     EXPECT_EQ(bridge("plugin:dialog|open", json::object()),
-              json({{"err", "invalid args `options` for command `plugin:dialog|open`: command plugin:dialog|open missing "
-                            "required key options"}}));
+              json({{"err",
+                     "invalid args `options` for command `plugin:dialog|open`: command plugin:dialog|open missing "
+                     "required key options"}}));
 
     const auto calls = client_->Get("/test/calls");
     ASSERT_TRUE(calls);

@@ -59,7 +59,8 @@ std::optional<std::string> sha256_base64(const std::string& bytes) {
     unsigned int length = 0;
     if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) return std::nullopt;
     std::string text(4 * ((length + 2) / 3) + 1, '\0');
-    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), digest, static_cast<int>(length));
+    const int written =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), digest, static_cast<int>(length));
     text.resize(static_cast<std::size_t>(written));
     return text;
 }
@@ -91,7 +92,8 @@ int main(int argc, char** argv) {
         // else would be served nowhere and is a mistake in the build.
         if (!mime) return fail("unexpected file in the built interface: " + rel);
         for (char c : rel) {
-            if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return fail("unusable file name: " + rel);
+            if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20)
+                return fail("unusable file name: " + rel);
         }
         auto bytes = read_file(it->path());
         if (!bytes) return fail("cannot read " + it->path().string());
@@ -100,7 +102,8 @@ int main(int argc, char** argv) {
     if (ec) return fail("cannot list " + dist.string() + ": " + ec.message());
     std::sort(files.begin(), files.end(), [](const File& a, const File& b) { return a.path < b.path; });
 
-    const auto scripts = std::count_if(files.begin(), files.end(), [](const File& f) { return f.mime == "text/javascript"; });
+    const auto scripts =
+        std::count_if(files.begin(), files.end(), [](const File& f) { return f.mime == "text/javascript"; });
     const auto styles = std::count_if(files.begin(), files.end(), [](const File& f) { return f.mime == "text/css"; });
     const bool has_page = std::any_of(files.begin(), files.end(), [](const File& f) { return f.path == "index.html"; });
     if (!has_page || scripts != 1 || styles != 1 || files.size() != 3) {
@@ -131,8 +134,8 @@ int main(int argc, char** argv) {
     }
     src << "}  // namespace\n\nextern const RawAsset kAssets[] = {\n";
     for (std::size_t i = 0; i < files.size(); ++i) {
-        src << "    {" << literal(files[i].path) << ", " << literal(files[i].mime) << ", kData" << i
-            << ", sizeof kData" << i << "},\n";
+        src << "    {" << literal(files[i].path) << ", " << literal(files[i].mime) << ", kData" << i << ", sizeof kData"
+            << i << "},\n";
     }
     src << "};\n\nextern const std::size_t kAssetCount = " << files.size() << ";\n"
         << "extern const char kScriptSha256[] = " << literal(digest) << ";\n\n"
