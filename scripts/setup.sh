@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-  build-essential cmake pkg-config git
+  build-essential cmake pkg-config git clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   libfmt-dev libsqlite3-dev nlohmann-json3-dev libssl-dev
   libqrcodegencpp-dev libbrotli-dev brotli
