@@ -5,6 +5,8 @@
 // a temporary folder.
 #include <benchmark/benchmark.h>
 
+#include "bench_shop.h"
+
 #include <stdlib.h>
 
 #include <algorithm>
@@ -27,24 +29,8 @@ std::int64_t catalogue_items() {
     return std::max<std::int64_t>(1, std::atoll(set));
 }
 
-struct Catalogue {
-    Catalogue() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zpos-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        dir = pattern;
-        auto db = zpos::db::Connection::open((dir / "catalogue.zpos").string(), true);
-        if (!db) std::abort();
-        auto made = zpos::create_shop(std::move(*db), zpos::NewShop{.shop_name = "Bench Store",
-                                                                    .country = "IN",
-                                                                    .state_code = "27",
-                                                                    .tax_id = "27AAPFU0939F1ZV",
-                                                                    .address = "",
-                                                                    .phone = "",
-                                                                    .owner_name = "Owner",
-                                                                    .owner_pin = "1234",
-                                                                    .outlet_name = "Main"});
-        if (!made) std::abort();
-        shop.emplace(std::move(*made));
+struct Catalogue : zpos::bench::BenchShop {
+    Catalogue() : BenchShop("catalogue.zpos") {
         auto filled = zpos::test::fill_catalogue(*shop, zpos::test::catalogue_size(catalogue_items()));
         if (!filled) {
             std::fprintf(stderr, "%s\n", filled.error().text().c_str());
@@ -53,13 +39,6 @@ struct Catalogue {
         codes = std::move(*filled);
         codes.item_code = zpos::ascii_lower(codes.item_code);  // codes are found in any case
     }
-    ~Catalogue() {
-        shop.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-    std::filesystem::path dir;
-    std::optional<zpos::Shop> shop;
     zpos::test::CatalogueCodes codes;
 };
 

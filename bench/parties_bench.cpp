@@ -8,6 +8,8 @@
 // sets a small size.
 #include <benchmark/benchmark.h>
 
+#include "bench_shop.h"
+
 #include <stdlib.h>
 
 #include <array>
@@ -51,31 +53,8 @@ constexpr std::array<const char*, 16> kFirst = {"Anand",   "Bharat", "Chandra", 
 constexpr std::array<const char*, 8> kSecond = {"Stores",   "Traders",  "Bakery",   "Kirana",
                                                 "Textiles", "Medicals", "Agencies", "Hardware"};
 
-struct PartyShop {
-    PartyShop() : rows(ledger_rows()), customers(rows / kRowsPerCustomer) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zpos-bench-XXXXXX").string();
-        check(mkdtemp(pattern.data()) != nullptr, "a temporary folder");
-        dir = pattern;
-        zpos::Result<zpos::db::Connection> db = zpos::db::Connection::open((dir / "parties.zpos").string(), true);
-        check(db, "the shop file");
-        auto made = zpos::create_shop(std::move(*db), zpos::NewShop{.shop_name = "Bench Store",
-                                                                    .country = "IN",
-                                                                    .state_code = "27",
-                                                                    .tax_id = "27AAPFU0939F1ZV",
-                                                                    .address = "",
-                                                                    .phone = "",
-                                                                    .owner_name = "Owner",
-                                                                    .owner_pin = "1234",
-                                                                    .outlet_name = "Main"});
-        check(made, "the shop");
-        shop.emplace(std::move(*made));
-        fill();
-    }
-    ~PartyShop() {
-        shop.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
+struct PartyShop : zpos::bench::BenchShop {
+    PartyShop() : BenchShop("parties.zpos"), rows(ledger_rows()), customers(rows / kRowsPerCustomer) { fill(); }
 
     void fill() {
         auto& db = shop->db;
@@ -118,8 +97,6 @@ struct PartyShop {
 
     std::int64_t rows;
     std::int64_t customers;
-    std::filesystem::path dir;
-    std::optional<zpos::Shop> shop;
 };
 
 // One file for every benchmark of the run: writing a million rows takes

@@ -11,8 +11,10 @@
 // ZPOS_BENCH_SUPPLIER_TXNS account rows (200,000 unless set); bench_smoke
 // sets both small.
 #include <benchmark/benchmark.h>
+
 #include <sqlite3.h>
 #include <stdlib.h>
+#include "bench_shop.h"
 
 #include <algorithm>
 #include <chrono>
@@ -162,22 +164,8 @@ std::vector<zpos::PurchaseLineIn> invoice_lines(std::int64_t items, std::int64_t
     return out;
 }
 
-struct PurchaseShop {
-    PurchaseShop() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zpos-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        dir = pattern;
-        auto db = must(
-            zpos::Result<zpos::db::Connection>(zpos::db::Connection::open((dir / "purchases.zpos").string(), true)));
-        shop.emplace(must(zpos::create_shop(std::move(db), zpos::NewShop{.shop_name = "Bench Store",
-                                                                         .country = "IN",
-                                                                         .state_code = "27",
-                                                                         .tax_id = "27AAPFU0939F1ZV",
-                                                                         .address = "",
-                                                                         .phone = "",
-                                                                         .owner_name = "Owner",
-                                                                         .owner_pin = "1234",
-                                                                         .outlet_name = "Main"})));
+struct PurchaseShop : zpos::bench::BenchShop {
+    PurchaseShop() : BenchShop("purchases.zpos") {
         {
             auto st = must(zpos::Result<zpos::db::Stmt>(shop->db.prepare("SELECT id FROM users WHERE name='Owner'")));
             auto owner = must(zpos::Result<std::optional<std::int64_t>>(st.maybe_int64()));
@@ -186,13 +174,6 @@ struct PurchaseShop {
         items = std::max<std::int64_t>(100, size_from("ZPOS_BENCH_PURCHASE_ITEMS", 100000));
         must(generate(*shop, items, size_from("ZPOS_BENCH_SUPPLIER_TXNS", 200000)));
     }
-    ~PurchaseShop() {
-        shop.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-    std::filesystem::path dir;
-    std::optional<zpos::Shop> shop;
     std::int64_t items = 0;
     std::int64_t turn = 0;  // purchases made so far
 };

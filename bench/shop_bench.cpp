@@ -8,40 +8,14 @@
 #include <string>
 
 #include "base/tax.h"
+#include "bench_shop.h"
 #include "shop/create_shop.h"
 #include "shop/settings.h"
 #include "shop/users.h"
 
 namespace {
 
-// A shop file in a fresh temporary folder, removed afterwards.
-struct BenchShop {
-    BenchShop() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zpos-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        dir = pattern;
-        auto db = zpos::db::Connection::open((dir / "bench.zpos").string(), true);
-        if (!db) std::abort();
-        auto made = zpos::create_shop(std::move(*db), zpos::NewShop{.shop_name = "Bench Store",
-                                                                    .country = "IN",
-                                                                    .state_code = "27",
-                                                                    .tax_id = "27AAPFU0939F1ZV",
-                                                                    .address = "",
-                                                                    .phone = "",
-                                                                    .owner_name = "Owner",
-                                                                    .owner_pin = "1234",
-                                                                    .outlet_name = "Main"});
-        if (!made) std::abort();
-        shop.emplace(std::move(*made));
-    }
-    ~BenchShop() {
-        shop.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-    std::filesystem::path dir;
-    std::optional<zpos::Shop> shop;
-};
+using zpos::bench::BenchShop;
 
 void BM_LoadSettings(benchmark::State& state) {
     BenchShop b;
