@@ -82,6 +82,7 @@ const CommandTable& pos_commands() {
         add_bill_commands(t);
         add_purchase_commands(t);
         add_quote_commands(t);
+        add_finalise_commands(t);
         return t;
     }();
     return table;

@@ -61,8 +61,6 @@ TEST_F(Dispatch, NamesMatchExactly) {
         {"whoami ", "ERR unknown command whoami "},
         {"who", "ERR unknown command who"},
         {"", "ERR unknown command "},
-        // Sub-commands of areas not built into the table yet are unknown too.
-        {"finalise_bill", "ERR unknown command finalise_bill"},
         {"logout", "null"},
     };
     for (const auto& c : cases) EXPECT_EQ(pos(c.cmd, "{}"), c.answer) << c.cmd;
@@ -138,6 +136,7 @@ TEST(PosCommands, TheTableHoldsTheBuiltSubCommands) {
         "day_summary",
         "dues_report",
         "expiry_report",
+        "finalise_bill",
         "find_customers",
         "item",
         "list_prices",
