@@ -368,6 +368,16 @@ TEST_F(FinaliseTest, ADayWhoseCashWouldPassSixtyFourBitsIsRefused) {
     EXPECT_TRUE(day_summary(shop, day));
 }
 
+TEST_F(FinaliseTest, ACostBeyondSixtyFourBitsIsRefused) {
+    // Each line's cost fits a 64-bit count; the two together do not.
+    exec("UPDATE items SET cost=5000000000000000000 WHERE id=1");
+    const auto before = rows();
+    auto saved = finalise_bill(shop, draft(R"({"lines":[[1,null,null,"",1000],[1,null,null,"",1000]]})"));
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().text(), "the bill total is too large");
+    EXPECT_EQ(rows(), before);
+}
+
 TEST_F(FinaliseTest, WithoutAnOpenDayEveryBillIsRefusedWhenTheSettingsSaySo) {
     const auto before = rows();
     for (const char* payments : {R"([["card",2200,""]])", R"([["cash",2200,""]])"}) {
