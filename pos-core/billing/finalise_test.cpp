@@ -436,35 +436,66 @@ int note_wait(void* arg, int tries) {
     return tries < 5000 ? 1 : 0;
 }
 
-TEST_F(FinaliseTest, TwoCountersCannotBothSellTheLastUnits) {
+// A second counter: its own connection to the same file, with the same
+// user logged in, its day open at counter 2.
+class FinaliseAtTwoCounters : public FinaliseTest {
+protected:
+    FinaliseAtTwoCounters() : other(open_other()) { must(open_day(shop, 1, "2", kDay, 0)); }
+
+    Shop open_other() {
+        auto db = must(db::Connection::open(dir.file("shop.zpos").string(), false));
+        if (auto r = set_connection_options(db); !r) throw std::runtime_error(r.error().text());
+        return Shop{std::move(db), shop.user};
+    }
+
+    // Finalises `first` at counter 1 and, while it is held at its commit with
+    // its rows written, `second` at counter 2; answers both.
+    std::pair<Result<Bill>, Result<Bill>> collide(const Draft& first, const Draft& second) {
+        Handoff h;
+        sqlite3_commit_hook(shop.db.raw(), hold_commit, &h);
+        sqlite3_busy_handler(other.db.raw(), note_wait, &h);
+        std::optional<Result<Bill>> first_result;
+        std::thread first_counter([&] { first_result.emplace(finalise_bill(shop, first)); });
+        {
+            std::unique_lock lock(h.m);
+            h.cv.wait_for(lock, kHangGuard, [&] { return h.first_at_commit; });
+        }
+        auto second_result = finalise_bill(other, second);
+        first_counter.join();
+        sqlite3_commit_hook(shop.db.raw(), nullptr, nullptr);
+        // Both really met at the lock; otherwise the test proves nothing.
+        EXPECT_TRUE(h.first_at_commit);
+        EXPECT_TRUE(h.second_waited);
+        return {std::move(*first_result), std::move(second_result)};
+    }
+
+    Shop other;
+};
+
+TEST_F(FinaliseAtTwoCounters, CannotBothSellTheLastUnits) {
     auto s = must(load_settings(shop));
     s.allow_negative_stock = false;
     ASSERT_TRUE(save_settings(shop, s));
-    must(open_day(shop, 1, "2", kDay, 0));
-    auto db = must(db::Connection::open(dir.file("shop.zpos").string(), false));
-    ASSERT_TRUE(set_connection_options(db));
-    Shop other{std::move(db), shop.user};
-
-    Handoff h;
-    sqlite3_commit_hook(shop.db.raw(), hold_commit, &h);
-    sqlite3_busy_handler(other.db.raw(), note_wait, &h);
-    std::optional<Result<Bill>> first;
-    std::thread first_counter(
-        [&] { first.emplace(finalise_bill(shop, draft(R"({"lines":[[1,null,null,"",4000]]})"))); });
-    {
-        std::unique_lock lock(h.m);
-        h.cv.wait_for(lock, kHangGuard, [&] { return h.first_at_commit; });
-    }
-    auto second = finalise_bill(other, draft(R"({"counter":"2","lines":[[1,null,null,"",4000]]})"));
-    first_counter.join();
-    sqlite3_commit_hook(shop.db.raw(), nullptr, nullptr);
-    EXPECT_TRUE(h.first_at_commit);
-    EXPECT_TRUE(h.second_waited);
-    ASSERT_TRUE(*first) << first->error().text();
+    auto [first, second] = collide(draft(R"({"lines":[[1,null,null,"",4000]]})"),
+                                   draft(R"({"counter":"2","lines":[[1,null,null,"",4000]]})"));
+    ASSERT_TRUE(first) << first.error().text();
     ASSERT_FALSE(second);
     EXPECT_EQ(second.error().text(), "Soap: only 1 in stock");
     EXPECT_EQ(must(stock_on_hand(shop, 1, std::nullopt, 1)), 1000);
     EXPECT_EQ(int_of("SELECT COUNT(*) FROM bills"), 1);
+}
+
+TEST_F(FinaliseAtTwoCounters, CannotBothSpendOneStoreCredit) {
+    store_credit("R1/2526/00001", 2200);
+    const char* paid =
+        R"({{"counter":"{}","lines":[[1,null,null,"",1000]],"payments":[["voucher",2200,"R1/2526/00001"]]}})";
+    auto [first, second] =
+        collide(draft(fmt::format(fmt::runtime(paid), "1")), draft(fmt::format(fmt::runtime(paid), "2")));
+    ASSERT_TRUE(first) << first.error().text();
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error().text(), "store credit R1/2526/00001 has only 0 left");
+    EXPECT_EQ(int_of("SELECT used FROM store_credits"), 2200);
+    EXPECT_EQ(int_of("SELECT COUNT(*) FROM bills WHERE kind='sale'"), 1);
 }
 
 }  // namespace
