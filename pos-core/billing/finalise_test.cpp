@@ -237,6 +237,28 @@ TEST_F(FinaliseTest, EachRefusalInItsOrderWritesNothing) {
         EXPECT_EQ(saved.error().text(), c.refusal) << c.draft;
         EXPECT_EQ(rows(), before) << c.draft;
     }
+    // A draft at fault twice gets the earlier refusal.
+    const struct {
+        const char* user;
+        std::string draft;
+        std::string refusal;
+    } pairs[] = {
+        {"Tara", R"({"counter":"2","lines":[[9,null,null,"",0]]})", "open the day at this counter first (Day → Open)"},
+        {"Meena", R"({"lines":[[1,null,null,"",1000,2000]],"payments":[["card",1000,""]]})",
+         "11.00 is still to be paid"},
+        {"Meena", R"({"lines":[[3,null,null,"",1000,900]]})", "Meena cannot change prices; ask a manager"},
+        {"Asha", R"({"customer_gstin":"x","lines":[[3,null,null,"",1000]]})",
+         "this bill has a prescription medicine: enter the doctor / prescription reference"},
+        {"Asha", R"({"customer_gstin":"x","lines":[[1,null,null,"",1000]],"payments":[["voucher",2200,"R9"]]})",
+         "'X' is not a valid GSTIN"},
+    };
+    for (const auto& c : pairs) {
+        login(c.user);
+        auto saved = finalise_bill(shop, draft(c.draft));
+        ASSERT_FALSE(saved) << c.draft;
+        EXPECT_EQ(saved.error().text(), c.refusal) << c.draft;
+        EXPECT_EQ(rows(), before) << c.draft;
+    }
     // Each passes just inside its limit: the manager's typed price, the
     // cashier's 12.5 %, the credit limit reached exactly, the owner's
     // discount whatever her limit.
