@@ -1,0 +1,261 @@
+// What saving a sale costs beyond the writes it must make: finalise_bill of
+// an 8-line draft paid in cash, against a bare SQLite transaction writing
+// the same rows (the bill, its lines, their stock moves, the payment and
+// the audit row) to the same file on the same connection, the two taken in
+// turns in one run. The benchmark's time is finalise_bill's; the counters
+// give the median of each per bill and the ratio of the medians
+// (finalise_us / bare_us).
+//
+// The shop holds ZPOS_BENCH_BILLS earlier bills (1,000 unless set), each
+// of 8 lines with its stock moves and cash payment, so the bill and stock
+// indexes are not empty; bench_smoke sets it small.
+#include <benchmark/benchmark.h>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "base/error.h"
+#include "bench_shop.h"
+#include "billing/draft.h"
+#include "billing/finalise.h"
+#include "shop/counter_day.h"
+#include "shop/users.h"
+
+namespace {
+
+constexpr std::int64_t kItems = 200;
+constexpr std::int64_t kLines = 8;
+constexpr const char* kDate = "2024-03-10";
+
+std::int64_t size_from(const char* name, std::int64_t otherwise) {
+    const char* set = std::getenv(name);
+    if (!set || !*set) return otherwise;
+    return std::max<std::int64_t>(1, std::atoll(set));
+}
+
+[[noreturn]] void give_up(const std::string& why) {
+    std::fprintf(stderr, "finalise bench: %s\n", why.c_str());
+    std::abort();
+}
+
+template <typename T>
+T must(zpos::Result<T> result) {
+    if (!result) give_up(result.error().text());
+    return std::move(*result);
+}
+
+void exec(sqlite3* db, const char* sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        std::string why = message ? message : "unknown";
+        sqlite3_free(message);
+        give_up(why);
+    }
+}
+
+// kItems plain items at 5% GST with ample opening stock, then `bills`
+// earlier sales of the past year, numbered in their own series, each with
+// 8 lines, their stock moves, a cash payment and an audit row.
+void generate(sqlite3* db, std::int64_t bills) {
+    exec(db, "BEGIN IMMEDIATE");
+    exec(db, fmt::format("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<{0}) "
+                         "INSERT INTO items(id,code,name,hsn,unit,tax_bp,cess_bp,price,cost,active) "
+                         "SELECT i,printf('I%06d',i),'Item '||i,'3004','pcs',500,0,10000+i,7000,1 FROM n",
+                         kItems)
+                 .c_str());
+    exec(db,
+         "INSERT INTO stock_moves(outlet_id,item_id,variant_id,batch_id,qty,cost,kind,date) "
+         "SELECT 1,id,0,0,100000000,7000,'adjust','2023-04-01' FROM items");
+    exec(db, fmt::format("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<{0}) "
+                         "INSERT INTO bills(id,kind,outlet_id,counter,session_id,number,fy,seq,date,user,tax_mode,"
+                         "gross,discount,taxable,cgst,sgst,igst,cess,round_off,total,tendered,change_due,cost) "
+                         "SELECT i,'sale',1,'1',0,printf('OLD/%05d',i),'old',i,"
+                         "date('2023-04-01','+'||(i%340)||' days'),'Owner','intra_state',80000,0,80000,2000,2000,0,0,"
+                         "0,84000,84000,0,56000 FROM n",
+                         bills)
+                 .c_str());
+    exec(db, fmt::format("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<{0}*8-1) "
+                         "INSERT INTO bill_lines(bill_id,line_no,item_id,variant_id,batch_id,name,hsn,unit,qty,factor,"
+                         "base_qty,price,mrp,gross,discount,taxable,tax_bp,cess_bp,cgst,sgst,igst,cess,total,cost) "
+                         "SELECT 1+i/8,1+i%8,1+(i*37)%{1},0,0,'Item','3004','pcs',1000,1000,1000,10000,0,10000,0,"
+                         "10000,500,0,250,250,0,0,10500,7000 FROM n",
+                         bills, kItems)
+                 .c_str());
+    exec(db,
+         "INSERT INTO stock_moves(outlet_id,item_id,variant_id,batch_id,qty,cost,kind,ref_id,date,note) "
+         "SELECT 1,l.item_id,0,0,-l.base_qty,l.cost,'sale',l.bill_id,b.date,'' FROM bill_lines l "
+         "JOIN bills b ON b.id=l.bill_id");
+    exec(db, "INSERT INTO payments(bill_id,mode,amount,reference) SELECT id,'cash',total,'' FROM bills");
+    exec(db,
+         "INSERT INTO audit_log(user,action,entity,entity_id,detail) "
+         "SELECT 'Owner','create','bill',id,number||' total '||total FROM bills");
+    exec(db, "COMMIT");
+}
+
+struct FinaliseShop : zpos::bench::BenchShop {
+    // Sales made so far over every run of the benchmark: the bare series
+    // is numbered from it, so a later run never repeats a number.
+    std::int64_t turn = 0;
+
+    FinaliseShop() : BenchShop("finalise.zpos") {
+        auto st = must(zpos::Result<zpos::db::Stmt>(shop->db.prepare("SELECT id FROM users WHERE name='Owner'")));
+        auto owner = must(zpos::Result<std::optional<std::int64_t>>(st.maybe_int64()));
+        shop->user = must(zpos::get_user(*shop, owner.value_or(0)));
+        generate(shop->db.raw(), size_from("ZPOS_BENCH_BILLS", 1000));
+        must(zpos::Result<std::int64_t>(zpos::open_day(*shop, 1, "1", kDate, 0)));
+    }
+};
+
+// The 8 lines of sale number `turn`, moving across the items so the stock
+// sums read different ledgers from one bill to the next.
+zpos::Draft draft_for(std::int64_t turn) {
+    zpos::Draft d;
+    d.outlet_id = 1;
+    d.counter = "1";
+    d.date = kDate;
+    for (std::int64_t k = 0; k < kLines; ++k) {
+        zpos::DraftLine l;
+        l.item_id = 1 + (turn * kLines + k) % kItems;
+        l.qty = 1000 + 1000 * (k % 3);
+        d.lines.push_back(std::move(l));
+    }
+    d.payments.push_back(zpos::PaymentIn{.mode = "cash", .amount = 1000000, .reference = ""});
+    return d;
+}
+
+// The rows one sale writes, straight through SQLite's own interface with
+// statements prepared once, with the column lists finalise_bill uses.
+class BareWriter {
+public:
+    explicit BareWriter(sqlite3* db) : db_(db) {
+        bill_ = prepare(
+            "INSERT INTO bills(kind,outlet_id,counter,session_id,number,fy,seq,date,user,customer_id,customer_name,"
+            "customer_phone,customer_gstin,place_of_supply,tax_mode,gross,discount,taxable,cgst,sgst,igst,cess,"
+            "round_off,total,tendered,change_due,cost,points_earned,points_used,note,rx_ref) VALUES('sale',1,'1',?1,"
+            "?2,'bare',?3,'2024-03-10','Owner',NULL,'','','','27','intra_state',80000,0,80000,2000,2000,0,0,0,"
+            "84000,1000000,916000,56000,0,0,'','')");
+        line_ = prepare(
+            "INSERT INTO bill_lines(bill_id,line_no,item_id,variant_id,batch_id,name,hsn,unit,qty,factor,base_qty,"
+            "price,mrp,gross,discount,taxable,tax_bp,cess_bp,cgst,sgst,igst,cess,total,cost,serial) VALUES(?1,?2,?3,"
+            "0,0,'Item','3004','pcs',1000,1000,1000,10000,0,10000,0,10000,500,0,250,250,0,0,10500,7000,'')");
+        move_ = prepare(
+            "INSERT INTO stock_moves(outlet_id,item_id,variant_id,batch_id,qty,cost,kind,ref_id,date,note) "
+            "VALUES(1,?1,0,0,-1000,7000,'sale',?2,'2024-03-10','')");
+        payment_ = prepare("INSERT INTO payments(bill_id,mode,amount,reference) VALUES(?1,'cash',84000,'')");
+        audit_ = prepare(
+            "INSERT INTO audit_log(user,action,entity,entity_id,detail) VALUES('Owner','create','bill',?1,"
+            "'BARE/00001 total 84000')");
+    }
+    ~BareWriter() {
+        for (sqlite3_stmt* st : {bill_, line_, move_, payment_, audit_}) sqlite3_finalize(st);
+    }
+    BareWriter(const BareWriter&) = delete;
+    BareWriter& operator=(const BareWriter&) = delete;
+
+    bool write(const zpos::Draft& draft, std::int64_t session_id, std::int64_t seq) {
+        if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+        const std::string number = fmt::format("BARE/{:05}", seq);
+        sqlite3_bind_int64(bill_, 1, session_id);
+        sqlite3_bind_text(bill_, 2, number.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(bill_, 3, seq);
+        bool ok = run(bill_);
+        const sqlite3_int64 id = sqlite3_last_insert_rowid(db_);
+        std::int64_t line_no = 0;
+        for (const auto& l : draft.lines) {
+            bind(line_, {id, ++line_no, l.item_id});
+            ok = ok && run(line_);
+            bind(move_, {l.item_id, id});
+            ok = ok && run(move_);
+        }
+        bind(payment_, {id});
+        ok = ok && run(payment_);
+        bind(audit_, {id});
+        ok = ok && run(audit_);
+        const char* end = ok ? "COMMIT" : "ROLLBACK";
+        return sqlite3_exec(db_, end, nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+    }
+
+private:
+    sqlite3_stmt* prepare(const char* sql) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK)
+            give_up(sqlite3_errmsg(db_));
+        return st;
+    }
+    static void bind(sqlite3_stmt* st, std::initializer_list<std::int64_t> values) {
+        int at = 1;
+        for (std::int64_t v : values) sqlite3_bind_int64(st, at++, v);
+    }
+    static bool run(sqlite3_stmt* st) {
+        const bool done = sqlite3_step(st) == SQLITE_DONE;
+        sqlite3_reset(st);
+        return done;
+    }
+
+    sqlite3* db_;
+    sqlite3_stmt* bill_;
+    sqlite3_stmt* line_;
+    sqlite3_stmt* move_;
+    sqlite3_stmt* payment_;
+    sqlite3_stmt* audit_;
+};
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Generated once for the whole run.
+FinaliseShop& finalise_shop() {
+    static FinaliseShop b;
+    return b;
+}
+
+void BM_FinaliseAgainstBareWrites(benchmark::State& state) {
+    FinaliseShop& b = finalise_shop();
+    const auto day = must(zpos::current_session(*b.shop, 1, "1"));
+    const std::int64_t session_id = day ? day->id : 0;
+    BareWriter bare(b.shop->db.raw());
+
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> finalising;
+    std::vector<double> writing;
+    std::string failure;
+    for (auto _ : state) {
+        const zpos::Draft draft = draft_for(++b.turn);
+        const auto t0 = Clock::now();
+        auto saved = zpos::finalise_bill(*b.shop, draft);
+        const auto t1 = Clock::now();
+        const bool written = bare.write(draft, session_id, b.turn);
+        const auto t2 = Clock::now();
+        if (!saved || !written) {
+            failure = saved ? fmt::format("the bare transaction failed: {}", sqlite3_errmsg(b.shop->db.raw()))
+                            : saved.error().text();
+            state.SkipWithError(failure.c_str());
+            break;
+        }
+        finalising.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        writing.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+        state.SetIterationTime(finalising.back() / 1e6);
+    }
+    if (finalising.empty()) return;
+    const double finalise_us = median(finalising);
+    const double bare_us = median(writing);
+    state.counters["finalise_us"] = finalise_us;
+    state.counters["bare_us"] = bare_us;
+    if (bare_us > 0) state.counters["ratio"] = finalise_us / bare_us;
+}
+BENCHMARK(BM_FinaliseAgainstBareWrites)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
