@@ -1,16 +1,10 @@
 #include "billing/finalise.h"
 
-#include <sqlite3.h>
-
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <limits>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -22,6 +16,7 @@
 #include "shop/settings.h"
 #include "shop/shop_file.h"
 #include "shop/test_fixture.h"
+#include "shop/two_counters_fixture.h"
 
 namespace zpos {
 namespace {
@@ -424,71 +419,20 @@ TEST_F(FinaliseTest, NobodyLoggedInCannotBill) {
 
 // ---- two counters on one file ----
 
-constexpr auto kHangGuard = std::chrono::seconds(5);
-
-struct Handoff {
-    std::mutex m;
-    std::condition_variable cv;
-    bool armed = true;
-    bool first_at_commit = false;
-    bool second_waited = false;
-};
-
-// The first counter's commit hook: holds its commit, rows written and lock
-// held, until the second counter waits for the lock.
-int hold_commit(void* arg) {
-    auto& h = *static_cast<Handoff*>(arg);
-    std::unique_lock lock(h.m);
-    if (!h.armed) return 0;
-    h.armed = false;
-    h.first_at_commit = true;
-    h.cv.notify_all();
-    h.cv.wait_for(lock, kHangGuard, [&] { return h.second_waited; });
-    return 0;
-}
-
-int note_wait(void* arg, int tries) {
-    auto& h = *static_cast<Handoff*>(arg);
-    if (tries == 0) {
-        std::lock_guard lock(h.m);
-        h.second_waited = true;
-        h.cv.notify_all();
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return tries < 5000 ? 1 : 0;
-}
-
 // A second counter: its own connection to the same file, with the same
 // user logged in, its day open at counter 2.
 class FinaliseAtTwoCounters : public FinaliseTest {
 protected:
     FinaliseAtTwoCounters() : other(open_other()) { must(open_day(shop, 1, "2", kDay, 0)); }
 
-    Shop open_other() {
-        auto db = must(db::Connection::open(dir.file("shop.zpos").string(), false));
-        if (auto r = set_connection_options(db); !r) throw std::runtime_error(r.error().text());
-        return Shop{std::move(db), shop.user};
-    }
+    Shop open_other() { return test::open_second_counter(dir.file("shop.zpos"), shop.user); }
 
     // Finalises `first` at counter 1 and, while it is held at its commit with
     // its rows written, `second` at counter 2; answers both.
     std::pair<Result<Bill>, Result<Bill>> collide(const Draft& first, const Draft& second) {
-        Handoff h;
-        sqlite3_commit_hook(shop.db.raw(), hold_commit, &h);
-        sqlite3_busy_handler(other.db.raw(), note_wait, &h);
-        std::optional<Result<Bill>> first_result;
-        std::thread first_counter([&] { first_result.emplace(finalise_bill(shop, first)); });
-        {
-            std::unique_lock lock(h.m);
-            h.cv.wait_for(lock, kHangGuard, [&] { return h.first_at_commit; });
-        }
-        auto second_result = finalise_bill(other, second);
-        first_counter.join();
-        sqlite3_commit_hook(shop.db.raw(), nullptr, nullptr);
-        // Both really met at the lock; otherwise the test proves nothing.
-        EXPECT_TRUE(h.first_at_commit);
-        EXPECT_TRUE(h.second_waited);
-        return {std::move(*first_result), std::move(second_result)};
+        return test::collide(
+            shop, other, [&](Shop& s) { return finalise_bill(s, first); },
+            [&](Shop& s) { return finalise_bill(s, second); });
     }
 
     Shop other;

@@ -1,16 +1,7 @@
-// Two counters on one shop file, each with a connection of its own, as two
-// copies of the program at two tills have. Each test makes the two saves
-// collide at the one moment that matters: the first counter's save has
-// written its rows and holds the file's write lock at its commit, and the
-// second counter's save is waiting for that lock. Whatever the second one
-// checked before it waited saw the file without the first one's rows.
-#include <sqlite3.h>
-
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
+// The saves that two counters on one shop file could make at the same
+// moment: each check that reads the file runs under its write lock, so the
+// second counter sees the first one's rows and is refused in its own words.
 #include <optional>
-#include <thread>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -19,52 +10,13 @@
 #include "shop/outlets.h"
 #include "shop/shop_file.h"
 #include "shop/test_fixture.h"
+#include "shop/two_counters_fixture.h"
 #include "shop/users.h"
 
 namespace zpos {
 namespace {
 
 using test::must;
-
-// Only a broken handoff ever waits this long; it keeps such a test from
-// hanging, it is not part of any check.
-constexpr auto kHangGuard = std::chrono::seconds(5);
-// The shop file's busy wait, in the 1 ms steps the handler below sleeps.
-constexpr int kBusyTries = 5000;
-
-struct Handoff {
-    std::mutex m;
-    std::condition_variable cv;
-    bool armed = true;
-    bool first_at_commit = false;
-    bool second_waited = false;
-};
-
-// The first counter's commit hook: runs once, with the rows written and the
-// write lock held, and lets the commit go on once the second counter waits.
-int hold_commit(void* arg) {
-    auto& h = *static_cast<Handoff*>(arg);
-    std::unique_lock lock(h.m);
-    if (!h.armed) return 0;
-    h.armed = false;
-    h.first_at_commit = true;
-    h.cv.notify_all();
-    h.cv.wait_for(lock, kHangGuard, [&] { return h.second_waited; });
-    return 0;
-}
-
-// The second counter's busy handler: the file's own 5 s wait, which also
-// tells the first counter that the second one is now waiting.
-int note_wait(void* arg, int tries) {
-    auto& h = *static_cast<Handoff*>(arg);
-    if (tries == 0) {
-        std::lock_guard lock(h.m);
-        h.second_waited = true;
-        h.cv.notify_all();
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return tries < kBusyTries ? 1 : 0;
-}
 
 // The shop of the fixture is the first counter (Asha, the owner); `other` is
 // the second, a connection of its own to the same file with the options
@@ -73,11 +25,7 @@ class TwoCounters : public test::ShopTest {
 protected:
     TwoCounters() : other(open_other()), outlet(int_of("SELECT id FROM outlets WHERE code='M'")) {}
 
-    Shop open_other() {
-        auto db = must(db::Connection::open(dir.file("shop.zpos").string(), false));
-        if (auto r = set_connection_options(db); !r) throw std::runtime_error(r.error().text());
-        return Shop{std::move(db), std::nullopt};
-    }
+    Shop open_other() { return test::open_second_counter(dir.file("shop.zpos")); }
 
     // Puts the user of that name into the second counter's handle.
     void login_other(std::string_view name) {
@@ -87,28 +35,9 @@ protected:
         other.user = must(get_user(other, id));
     }
 
-    // Runs `first` on the first counter and `second` on the second, so that
-    // `second` begins while `first` is held at its commit. Answers both
-    // results.
     template <typename First, typename Second>
     auto collide(First first, Second second) {
-        Handoff h;
-        sqlite3_commit_hook(shop.db.raw(), hold_commit, &h);
-        sqlite3_busy_handler(other.db.raw(), note_wait, &h);
-        std::optional<decltype(first(shop))> first_result;
-        std::thread first_counter([&] { first_result.emplace(first(shop)); });
-        {
-            std::unique_lock lock(h.m);
-            h.cv.wait_for(lock, kHangGuard, [&] { return h.first_at_commit; });
-        }
-        auto second_result = second(other);
-        first_counter.join();
-        sqlite3_commit_hook(shop.db.raw(), nullptr, nullptr);
-        sqlite3_busy_timeout(other.db.raw(), 5000);
-        // Both really met at the lock; otherwise the test proves nothing.
-        EXPECT_TRUE(h.first_at_commit);
-        EXPECT_TRUE(h.second_waited);
-        return std::pair{std::move(*first_result), std::move(second_result)};
+        return test::collide(shop, other, first, second);
     }
 
     std::int64_t audits(std::string_view action, std::string_view entity) {
