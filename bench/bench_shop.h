@@ -2,14 +2,18 @@
 // removed with the folder afterwards: the ground every benchmark fills.
 #pragma once
 
+#include <sqlite3.h>
 #include <stdlib.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shop/create_shop.h"
 
@@ -51,6 +55,47 @@ public:
 
     std::filesystem::path dir;
     std::optional<Shop> shop;
+};
+
+// The yardstick a save is measured against: the same rows written straight
+// through SQLite's own interface, with statements prepared once and owned
+// here, in one transaction on the same connection.
+class BareWriter {
+public:
+    explicit BareWriter(sqlite3* db) : db_(db) {}
+    ~BareWriter() {
+        for (sqlite3_stmt* st : statements_) sqlite3_finalize(st);
+    }
+    BareWriter(const BareWriter&) = delete;
+    BareWriter& operator=(const BareWriter&) = delete;
+
+protected:
+    sqlite3_stmt* prepare(const char* sql) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK)
+            BenchShop::stop(sqlite3_errmsg(db_));
+        statements_.push_back(st);
+        return st;
+    }
+    static void bind(sqlite3_stmt* st, std::initializer_list<std::int64_t> values) {
+        int at = 1;
+        for (std::int64_t v : values) sqlite3_bind_int64(st, at++, v);
+    }
+    static bool run(sqlite3_stmt* st) {
+        const bool done = sqlite3_step(st) == SQLITE_DONE;
+        sqlite3_reset(st);
+        return done;
+    }
+    bool begin() { return sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK; }
+    // Commits what went well, else rolls it all back; true when committed.
+    bool finish(bool ok) {
+        return sqlite3_exec(db_, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+    }
+
+    sqlite3* db_;
+
+private:
+    std::vector<sqlite3_stmt*> statements_;
 };
 
 }  // namespace zpos::bench

@@ -135,9 +135,9 @@ zpos::Draft draft_for(std::int64_t turn) {
 
 // The rows one sale writes, straight through SQLite's own interface with
 // statements prepared once, with the column lists finalise_bill uses.
-class BareWriter {
+class BareWriter : zpos::bench::BareWriter {
 public:
-    explicit BareWriter(sqlite3* db) : db_(db) {
+    explicit BareWriter(sqlite3* db) : zpos::bench::BareWriter(db) {
         bill_ = prepare(
             "INSERT INTO bills(kind,outlet_id,counter,session_id,number,fy,seq,date,user,customer_id,customer_name,"
             "customer_phone,customer_gstin,place_of_supply,tax_mode,gross,discount,taxable,cgst,sgst,igst,cess,"
@@ -156,14 +156,9 @@ public:
             "INSERT INTO audit_log(user,action,entity,entity_id,detail) VALUES('Owner','create','bill',?1,"
             "'BARE/00001 total 84000')");
     }
-    ~BareWriter() {
-        for (sqlite3_stmt* st : {bill_, line_, move_, payment_, audit_}) sqlite3_finalize(st);
-    }
-    BareWriter(const BareWriter&) = delete;
-    BareWriter& operator=(const BareWriter&) = delete;
 
     bool write(const zpos::Draft& draft, std::int64_t session_id, std::int64_t seq) {
-        if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+        if (!begin()) return false;
         const std::string number = fmt::format("BARE/{:05}", seq);
         sqlite3_bind_int64(bill_, 1, session_id);
         sqlite3_bind_text(bill_, 2, number.c_str(), -1, SQLITE_TRANSIENT);
@@ -181,28 +176,10 @@ public:
         ok = ok && run(payment_);
         bind(audit_, {id});
         ok = ok && run(audit_);
-        const char* end = ok ? "COMMIT" : "ROLLBACK";
-        return sqlite3_exec(db_, end, nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+        return finish(ok);
     }
 
 private:
-    sqlite3_stmt* prepare(const char* sql) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK)
-            give_up(sqlite3_errmsg(db_));
-        return st;
-    }
-    static void bind(sqlite3_stmt* st, std::initializer_list<std::int64_t> values) {
-        int at = 1;
-        for (std::int64_t v : values) sqlite3_bind_int64(st, at++, v);
-    }
-    static bool run(sqlite3_stmt* st) {
-        const bool done = sqlite3_step(st) == SQLITE_DONE;
-        sqlite3_reset(st);
-        return done;
-    }
-
-    sqlite3* db_;
     sqlite3_stmt* bill_;
     sqlite3_stmt* line_;
     sqlite3_stmt* move_;

@@ -182,9 +182,9 @@ struct PurchaseShop : zpos::bench::BenchShop {
 // interface with statements prepared once: the header, and per line its
 // row, the item's cost, its batch (for a batch line) and its stock move,
 // then the two supplier rows and the audit row.
-class BareWriter {
+class BareWriter : zpos::bench::BareWriter {
 public:
-    explicit BareWriter(sqlite3* db) : db_(db) {
+    explicit BareWriter(sqlite3* db) : zpos::bench::BareWriter(db) {
         header_ = prepare(
             "INSERT INTO purchases(kind,outlet_id,supplier_id,supplier_invoice,date,tax_mode,gross,discount,taxable,"
             "cgst,sgst,igst,cess,round_off,total,paid,paid_mode,user) VALUES('purchase',1,?1,?2,'2024-03-10',"
@@ -210,12 +210,8 @@ public:
             "INSERT INTO audit_log(user,action,entity,entity_id,detail) VALUES('Owner','create','purchase',?1,"
             "'Supplier 500 B total 336500')");
     }
-    ~BareWriter() {
-        for (sqlite3_stmt* st : {header_, line_, cost_, batch_, move_, account_, paid_, audit_}) sqlite3_finalize(st);
-    }
-
     bool write(const std::vector<zpos::PurchaseLineIn>& lines, std::int64_t invoice) {
-        if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+        if (!begin()) return false;
         bool ok = true;
         sqlite3_bind_int64(header_, 1, kSupplierId);
         const std::string number = fmt::format("B-{}", invoice);
@@ -245,30 +241,10 @@ public:
         ok = ok && run(paid_);
         bind(audit_, {id});
         ok = ok && run(audit_);
-        const char* end = ok ? "COMMIT" : "ROLLBACK";
-        return sqlite3_exec(db_, end, nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+        return finish(ok);
     }
 
 private:
-    sqlite3_stmt* prepare(const char* sql) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
-            std::fprintf(stderr, "purchase bench: %s\n", sqlite3_errmsg(db_));
-            std::abort();
-        }
-        return st;
-    }
-    static void bind(sqlite3_stmt* st, std::initializer_list<std::int64_t> values) {
-        int at = 1;
-        for (std::int64_t v : values) sqlite3_bind_int64(st, at++, v);
-    }
-    static bool run(sqlite3_stmt* st) {
-        const bool done = sqlite3_step(st) == SQLITE_DONE;
-        sqlite3_reset(st);
-        return done;
-    }
-
-    sqlite3* db_;
     sqlite3_stmt* header_;
     sqlite3_stmt* line_;
     sqlite3_stmt* cost_;
