@@ -44,6 +44,27 @@ inline std::string text_of(BookHandle& book, std::string_view query) {
     return must(must(book.db.prepare(query)).one_text());
 }
 
+// A user group under `parent` (none for a primary group), straight into the
+// file as the companion product would make it; answers its id.
+inline std::int64_t add_group(BookHandle& book, std::string_view name, std::string_view parent,
+                              std::string_view nature = "asset") {
+    auto st =
+        must(book.db.prepare("INSERT INTO groups(name,parent_id,nature) "
+                             "VALUES(?1,(SELECT id FROM groups WHERE name=?2),?3)"));
+    st.bind(1, name).bind(2, parent).bind(3, nature);
+    must(st.run());
+    return book.db.last_insert_rowid();
+}
+
+// A ledger in the group `group`, straight into the file; answers its id.
+inline std::int64_t add_ledger(BookHandle& book, std::string_view name, std::string_view group) {
+    auto st =
+        must(book.db.prepare("INSERT INTO ledgers(name,group_id) VALUES(?1,(SELECT id FROM groups WHERE name=?2))"));
+    st.bind(1, name).bind(2, group);
+    must(st.run());
+    return book.db.last_insert_rowid();
+}
+
 // A new folder under the system's temporary directory, removed with all it
 // holds when the object goes.
 class TempDir {
