@@ -19,10 +19,12 @@ sources() { find "$@" -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' \
 is_test() { case "$1" in *_test.cpp | *fixture*) return 0 ;; *) return 1 ;; esac; }
 
 # The quoted includes of a file that name a header of `tree` and not one of
-# the file's own tree.
+# the file's own tree; with a fourth argument `angled`, its includes in
+# angle brackets too.
 includes_of() {
-  local file=$1 own=$2 tree=$3
-  grep -oE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+"' "$file" | sed -E 's/.*"([^"]+)"/\1/' |
+  local file=$1 own=$2 tree=$3 form='"[^"]+"'
+  [ "${4:-}" = angled ] && form='("[^"]+"|<[^>]+>)'
+  grep -oE "^[[:space:]]*#[[:space:]]*include[[:space:]]*$form" "$file" | sed -E 's/.*["<]([^">]+)[">]$/\1/' |
     while read -r name; do
       [ -e "$own/$name" ] || [ -e "$(dirname "$file")/$name" ] && continue
       if [ -n "$(find "$tree" -type f -path "*/$name" -not -path '*/node_modules/*' -print -quit 2>/dev/null)" ]; then
@@ -48,8 +50,12 @@ done < <(sources app)
 hits=()
 if [ -d tq-core ]; then
   while read -r f; do
-    while read -r line; do [ -n "$line" ] && hits+=("$line"); done < <(includes_of "$f" tq-core pos-core)
+    while read -r line; do [ -n "$line" ] && hits+=("$line"); done < <(includes_of "$f" tq-core pos-core angled)
   done < <(sources tq-core)
+  # Linking the shop logic would bring its headers in without an include
+  # that names them.
+  while read -r line; do [ -n "$line" ] && hits+=("$line"); done < <(
+    find tq-core -name CMakeLists.txt -exec grep -nHE '(^|[^[:alnum:]_])pos_core([^[:alnum:]_]|$)' {} + 2>/dev/null)
 fi
 [ ${#hits[@]} -gt 0 ] && report "tq-core includes a header of pos-core (the Books core stands on its own):" "${hits[@]}"
 
