@@ -11,6 +11,7 @@ packages=(
   libqrcodegencpp-dev libbrotli-dev brotli
   libgtk-3-dev libwebkit2gtk-4.1-dev
   libcpp-httplib-dev
+  libxml2-utils
   chromium xvfb xdotool x11-utils imagemagick dbus-daemon
 )
 
