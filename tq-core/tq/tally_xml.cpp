@@ -1,7 +1,11 @@
 #include "tq/tally_xml.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include "tq/text.h"
 
@@ -37,6 +41,16 @@ void append_escaped(std::string& out, std::string_view text) {
         }
         out.push_back(c);
     }
+}
+
+// The name of the group with this id among groups read in id order; empty
+// when there is none (a primary group, or a parent the file has lost).
+std::string_view group_name(const std::vector<Group>& groups, std::optional<std::int64_t> id) {
+    if (!id) return {};
+    const auto it = std::lower_bound(groups.begin(), groups.end(), *id,
+                                     [](const Group& g, std::int64_t key) { return g.id < key; });
+    if (it == groups.end() || it->id != *id) return {};
+    return it->name;
 }
 
 void open_message(XmlWriter& xml) { xml.open_element("TALLYMESSAGE", {{"xmlns:UDF", "TallyUDF"}}); }
@@ -188,6 +202,71 @@ void write_voucher_message(XmlWriter& xml, const Voucher& voucher) {
     }
     xml.close_element("VOUCHER");
     xml.close_element("TALLYMESSAGE");
+}
+
+Result<std::string> export_masters_xml(BookHandle& book) {
+    TQ_LET(const std::string company, company_meta(book, "company"));
+    std::vector<Group> groups;
+    {
+        TQ_LET(auto st, book.db.prepare(fmt::format("SELECT {} FROM groups ORDER BY id", kGroupColumns)));
+        while (true) {
+            TQ_LET(const bool row, st.step());
+            if (!row) break;
+            TQ_LET(auto group, read_group(st));
+            groups.push_back(std::move(group));
+        }
+    }
+
+    XmlWriter xml;
+    xml.declaration();
+    write_envelope_head(xml, "All Masters", company);
+    // The predefined groups and Profit & Loss A/c exist in every Tally
+    // company already; only the shop's own groups are sent.
+    for (const auto& group : groups) {
+        if (!group.reserved) write_group_message(xml, group, group_name(groups, group.parent_id));
+    }
+    TQ_LET(auto st, book.db.prepare(fmt::format("SELECT {} FROM ledgers ORDER BY name", kLedgerColumns)));
+    while (true) {
+        TQ_LET(const bool row, st.step());
+        if (!row) break;
+        TQ_LET(const auto ledger, read_ledger(st));
+        if (ledger.name == kProfitAndLoss) continue;
+        write_ledger_message(xml, ledger, group_name(groups, ledger.group_id));
+    }
+    write_envelope_tail(xml);
+    return std::move(xml).take();
+}
+
+Result<std::string> export_vouchers_xml(BookHandle& book, std::string_view from, std::string_view to) {
+    TQ_LET(const std::string company, company_meta(book, "company"));
+    std::vector<std::int64_t> ids;
+    {
+        TQ_LET(auto st, book.db.prepare("SELECT id FROM vouchers WHERE date BETWEEN ?1 AND ?2 ORDER BY date,id"));
+        st.bind(1, from).bind(2, to);
+        while (true) {
+            TQ_LET(const bool row, st.step());
+            if (!row) break;
+            TQ_LET(const std::int64_t id, st.int64(0));
+            ids.push_back(id);
+        }
+    }
+    std::vector<Voucher> vouchers;
+    vouchers.reserve(ids.size());
+    for (const std::int64_t id : ids) {
+        TQ_LET(auto voucher, load_voucher(book, id));
+        vouchers.push_back(std::move(voucher));
+    }
+
+    XmlWriter xml;
+    xml.declaration();
+    write_envelope_head(xml, "Vouchers", company);
+    // A cancelled voucher stays in the company file as a record, but it is
+    // no longer part of the books Tally should hold.
+    for (const auto& voucher : vouchers) {
+        if (!voucher.cancelled) write_voucher_message(xml, voucher);
+    }
+    write_envelope_tail(xml);
+    return std::move(xml).take();
 }
 
 }  // namespace tq

@@ -67,4 +67,14 @@ void write_group_message(XmlWriter& xml, const Group& group, std::string_view pa
 void write_ledger_message(XmlWriter& xml, const Ledger& ledger, std::string_view group);
 void write_voucher_message(XmlWriter& xml, const Voucher& voucher);
 
+// The "All Masters" text: the user groups in id order, then every ledger
+// but Profit & Loss A/c in name order without regard to ASCII case.
+Result<std::string> export_masters_xml(BookHandle& book);
+
+// The "Vouchers" text of the vouchers dated from `from` to `to`, both
+// included, by date and then id; cancelled ones are left out. Every voucher
+// of the period is read before the text is written, so a voucher that cannot
+// be read fails the whole text.
+Result<std::string> export_vouchers_xml(BookHandle& book, std::string_view from, std::string_view to);
+
 }  // namespace tq
