@@ -53,6 +53,19 @@ std::string_view group_name(const std::vector<Group>& groups, std::optional<std:
     return it->name;
 }
 
+// About the length of the vouchers text, a little over when nothing needs
+// escaping: a period's text runs to tens of megabytes, and growing it by
+// doubling would copy it over and over and touch twice the memory.
+std::size_t voucher_text_estimate(const std::vector<Voucher>& vouchers) {
+    std::size_t bytes = 1024;
+    for (const auto& v : vouchers) {
+        if (v.cancelled) continue;
+        bytes += 480 + 3 * v.type_name.size() + v.guid.size() + v.number.size() + v.party.size() + v.narration.size();
+        for (const auto& e : v.entries) bytes += 224 + e.ledger.size();
+    }
+    return bytes;
+}
+
 void open_message(XmlWriter& xml) { xml.open_element("TALLYMESSAGE", {{"xmlns:UDF", "TallyUDF"}}); }
 
 void write_name_list(XmlWriter& xml, std::string_view name) {
@@ -258,6 +271,7 @@ Result<std::string> export_vouchers_xml(BookHandle& book, std::string_view from,
     }
 
     XmlWriter xml;
+    xml.reserve(voucher_text_estimate(vouchers));
     xml.declaration();
     write_envelope_head(xml, "Vouchers", company);
     // A cancelled voucher stays in the company file as a record, but it is

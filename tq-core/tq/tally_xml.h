@@ -34,6 +34,9 @@ public:
     // One level up, then `</tag>`.
     void close_element(std::string_view tag);
 
+    // Room for this many bytes of text, so a long text grows in one step.
+    void reserve(std::size_t bytes) { out_.reserve(bytes); }
+
     std::size_t depth() const { return depth_; }
     const std::string& text() const { return out_; }
     std::string take() && { return std::move(out_); }
