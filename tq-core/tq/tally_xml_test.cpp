@@ -12,6 +12,7 @@
 
 #include "tq/company.h"
 #include "tq/company_fixture.h"
+#include "tq/voucher.h"
 
 namespace tq {
 namespace {
@@ -457,6 +458,48 @@ TEST(TallyMasters, ANewCompanySendsOnlyCash) {
   </BODY>
 </ENVELOPE>
 )xml");
+}
+
+// Through the real posting and cancelling: the number and GUID the company
+// gave, the cancelled voucher left out, and a control character typed into
+// a narration kept in the company file but dropped from the text.
+TEST(TallyPosted, TheFileKeepsANarrationAsPostedAndTheTextDropsWhatXmlForbids) {
+    BookHandle book = test::memory_company("Sharma & Sons 'Retail'");
+    test::add_ledger(book, "Sales", "Sales Accounts");
+    const auto sale = [](std::string narration) {
+        return NewVoucher{.type_name = "Sales",
+                          .date = "2024-04-02",
+                          .number = "",
+                          .narration = std::move(narration),
+                          .party = "",
+                          .entries = {{"Cash", 11800}, {"sales", -11800}}};
+    };
+    const std::int64_t kept = must(post_voucher(book, sale("pay-out\x07 reason")));
+    must(cancel_voucher(book, must(post_voucher(book, sale("Bill S/2")))));
+
+    EXPECT_EQ(must(load_voucher(book, kept)).narration, "pay-out\x07 reason");
+    EXPECT_EQ(must(export_vouchers_xml(book, "2024-04-01", "2024-04-30")),
+              envelope("Vouchers", R"xml(        <TALLYMESSAGE xmlns:UDF="TallyUDF">
+          <VOUCHER VCHTYPE="Sales" ACTION="Create" OBJVIEW="Accounting Voucher View">
+            <DATE>20240402</DATE>
+            <GUID>tqk-test-00000001</GUID>
+            <VOUCHERTYPENAME>Sales</VOUCHERTYPENAME>
+            <VOUCHERNUMBER>1</VOUCHERNUMBER>
+            <NARRATION>pay-out reason</NARRATION>
+            <PERSISTEDVIEW>Accounting Voucher View</PERSISTEDVIEW>
+            <ALLLEDGERENTRIES.LIST>
+              <LEDGERNAME>Cash</LEDGERNAME>
+              <ISDEEMEDPOSITIVE>Yes</ISDEEMEDPOSITIVE>
+              <AMOUNT>-118.00</AMOUNT>
+            </ALLLEDGERENTRIES.LIST>
+            <ALLLEDGERENTRIES.LIST>
+              <LEDGERNAME>Sales</LEDGERNAME>
+              <ISDEEMEDPOSITIVE>No</ISDEEMEDPOSITIVE>
+              <AMOUNT>118.00</AMOUNT>
+            </ALLLEDGERENTRIES.LIST>
+          </VOUCHER>
+        </TALLYMESSAGE>
+)xml"));
 }
 
 // xmllint's verdict on a text: empty when it reads as well-formed XML, else
