@@ -13,6 +13,7 @@ packages=(
   libcpp-httplib-dev
   libxml2-utils
   chromium xvfb xdotool x11-utils imagemagick dbus-daemon
+  librsvg2-bin zbar-tools  # the QR code test draws the picture and decodes it
 )
 
 sudo_cmd=()
