@@ -83,6 +83,7 @@ const CommandTable& pos_commands() {
         add_purchase_commands(t);
         add_quote_commands(t);
         add_finalise_commands(t);
+        add_held_commands(t);
         return t;
     }();
     return table;
