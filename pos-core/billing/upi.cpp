@@ -34,8 +34,6 @@ std::string rupees_text(std::int64_t amount) {
     return fmt::format("{}{}.{:02}", negative ? "-" : "", magnitude / 100, magnitude % 100);
 }
 
-std::size_t digits(int n) { return fmt::formatted_size("{}", n); }
-
 }  // namespace
 
 std::string upi_payee_name(std::string_view upi_name, std::string_view shop_name) {
@@ -86,23 +84,36 @@ std::string qr_svg(std::string_view text) {
     const int s = std::max(1, (160 + side - 1) / side);
     const int p = s * side;
 
+    // Each piece is "M{x} {y}h{s}v{s}H{x}V{y}". A module's offset (i + 4) × s
+    // is the same for column i and row i, so each is written once and a
+    // piece is a few copies: the picture is drawn while the customer waits.
+    std::vector<std::string> xs(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) xs[static_cast<std::size_t>(i)] = fmt::format("{}", (i + 4) * s);
+    const std::string sizes = fmt::format("h{0}v{0}H", s);
     std::size_t dark = 0;
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) dark += qr->getModule(x, y) ? 1 : 0;
     std::string out;
-    out.reserve(280 + 6 * digits(p) + dark * (6 + 4 * digits(p) + 2 * digits(s)));
-    auto to = std::back_inserter(out);
-    fmt::format_to(to,
+    // The frame is under 300 characters at any size (P has three digits).
+    out.reserve(300 + dark * (4 + 4 * xs.back().size() + sizes.size()));
+    fmt::format_to(std::back_inserter(out),
                    R"(<?xml version="1.0" standalone="yes"?><svg xmlns="http://www.w3.org/2000/svg" version="1.1" )"
                    R"(width="{0}" height="{0}" viewBox="0 0 {0} {0}" shape-rendering="crispEdges"><rect x="0" )"
                    R"(y="0" width="{0}" height="{0}" fill="#fff"/><path fill="#000" d=")",
                    p);
     for (int y = 0; y < n; ++y) {
-        const int top = (y + 4) * s;
+        const std::string& top = xs[static_cast<std::size_t>(y)];
         for (int x = 0; x < n; ++x) {
             if (!qr->getModule(x, y)) continue;
-            const int left = (x + 4) * s;
-            fmt::format_to(to, "M{0} {1}h{2}v{2}H{0}V{1}", left, top, s);
+            const std::string& left = xs[static_cast<std::size_t>(x)];
+            out += 'M';
+            out += left;
+            out += ' ';
+            out += top;
+            out += sizes;
+            out += left;
+            out += 'V';
+            out += top;
         }
     }
     out += R"("/></svg>)";
