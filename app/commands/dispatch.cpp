@@ -84,6 +84,7 @@ const CommandTable& pos_commands() {
         add_quote_commands(t);
         add_finalise_commands(t);
         add_held_commands(t);
+        add_report_commands(t);
         return t;
     }();
     return table;
