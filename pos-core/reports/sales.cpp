@@ -1,11 +1,16 @@
 #include "reports/sales.h"
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "base/rows.h"
+#include "base/tax.h"
 #include "shop/rights.h"
 
 namespace zpos {
@@ -18,30 +23,39 @@ constexpr std::string_view kSign = "CASE b.kind WHEN 'sale' THEN 1 ELSE -1 END";
 // The bills of the period at the outlet: ?1 from, ?2 to, ?3 the outlet or 0.
 constexpr std::string_view kFinalBills = "b.status='final' AND b.date BETWEEN ?1 AND ?2 AND (?3=0 OR b.outlet_id=?3)";
 
+// The money figures of the summary, each the signed sum of one column of
+// the final bills: a table read by one loop, so no figure can be left out.
 struct Figure {
     std::int64_t SalesSummary::*field;
-    std::string_view sum;  // over the final bills of the period, `s` being the sign
+    std::string_view column;
 };
-
-// The summary's bill figures, read by one query in this order.
-constexpr Figure kBillFigures[] = {
-    {&SalesSummary::bills, "SUM(kind='sale')"}, {&SalesSummary::returns, "SUM(kind='return')"},
-    {&SalesSummary::gross, "SUM(s*gross)"},     {&SalesSummary::discount, "SUM(s*discount)"},
-    {&SalesSummary::taxable, "SUM(s*taxable)"}, {&SalesSummary::cgst, "SUM(s*cgst)"},
-    {&SalesSummary::sgst, "SUM(s*sgst)"},       {&SalesSummary::igst, "SUM(s*igst)"},
-    {&SalesSummary::cess, "SUM(s*cess)"},       {&SalesSummary::round_off, "SUM(s*round_off)"},
-    {&SalesSummary::net_sales, "SUM(s*total)"}, {&SalesSummary::cost, "SUM(s*cost)"},
+constexpr Figure kMoneyFigures[] = {
+    {&SalesSummary::gross, "gross"}, {&SalesSummary::discount, "discount"},   {&SalesSummary::taxable, "taxable"},
+    {&SalesSummary::cgst, "cgst"},   {&SalesSummary::sgst, "sgst"},           {&SalesSummary::igst, "igst"},
+    {&SalesSummary::cess, "cess"},   {&SalesSummary::round_off, "round_off"}, {&SalesSummary::net_sales, "total"},
+    {&SalesSummary::cost, "cost"},
 };
+constexpr std::size_t kMoney = std::size(kMoneyFigures);
 
-// The figures' query; an empty period sums to zeros.
-const std::string& bill_figures_sql() {
+// Every final or cancelled bill of the period at the outlet: the id, whether it is final, whether it is a sale, then the
+// money columns above.
+const std::string& period_bills_sql() {
     static const std::string sql = [] {
         std::string columns;
-        for (const auto& f : kBillFigures)
-            columns += fmt::format("{}COALESCE({},0)", columns.empty() ? "" : ",", f.sum);
-        return fmt::format("SELECT {} FROM (SELECT b.*,{} AS s FROM bills b WHERE {})", columns, kSign, kFinalBills);
+        for (const auto& f : kMoneyFigures) columns += fmt::format(",{}", f.column);
+        return fmt::format(
+            "SELECT id,status='final',kind='sale'{} FROM bills WHERE status IN ('final','cancelled') AND "
+            "date BETWEEN ?1 AND ?2 AND (?3=0 OR outlet_id=?3)",
+            columns);
     }();
     return sql;
+}
+
+// A 128-bit sum has a 64-bit figure only when it fits, as the database
+// refuses a sum that does not.
+Result<std::int64_t> figure(Int128 sum) {
+    if (sum > INT64_MAX || sum < INT64_MIN) return db_fail("integer overflow");
+    return static_cast<std::int64_t>(sum);
 }
 
 std::optional<std::int64_t> minus(std::int64_t a, std::int64_t b) {
@@ -60,38 +74,86 @@ std::string key_of(const db::Stmt& st) {
 
 }  // namespace
 
+// Two reads in step rather than a join: the period's bills, summed here in
+// 128 bits, then the payments of their range of ids in bill order, matched
+// bill by bill. A year holds hundreds of thousands of bills; looking up each
+// bill's payments on its own and then sorting them by mode took the
+// database longer than both reads together, and so did summing with a sign
+// per row in the query.
 Result<SalesSummary> sales_summary(Shop& shop, std::string_view from, std::string_view to, std::int64_t outlet_id) {
     ZPOS_TRY(require_role(shop, Action::Reports));
     SalesSummary s;
+    Int128 sums[kMoney] = {};
+    struct Counted {
+        std::int64_t id;
+        bool sale;
+    };
+    std::vector<Counted> final_bills;
     {
-        ZPOS_LET(auto st, shop.db.prepare(bill_figures_sql()));
+        ZPOS_LET(auto st, shop.db.prepare(period_bills_sql()));
         st.bind(1, from).bind(2, to).bind(3, outlet_id);
-        ZPOS_LET(bool row, st.step());
-        if (!row) return db_fail("the sales summary found no row");
-        int column = 0;
-        for (const auto& f : kBillFigures) {
-            ZPOS_LET(s.*(f.field), st.int64(column++));
+        for (;;) {
+            ZPOS_LET(bool row, st.step());
+            if (!row) break;
+            ZPOS_LET(const std::int64_t id, st.int64(0));
+            ZPOS_LET(const std::int64_t final, st.int64(1));
+            if (final != 1) {
+                ++s.cancelled;
+                continue;
+            }
+            ZPOS_LET(const std::int64_t sale, st.int64(2));
+            ++(sale == 1 ? s.bills : s.returns);
+            final_bills.push_back({id, sale == 1});
+            for (std::size_t k = 0; k < kMoney; ++k) {
+                ZPOS_LET(const std::int64_t v, st.int64(static_cast<int>(3 + k)));
+                sums[k] += sale == 1 ? Int128{v} : -Int128{v};
+            }
         }
     }
-    {
-        ZPOS_LET(auto st, shop.db.prepare("SELECT COUNT(*) FROM bills WHERE status='cancelled' AND date BETWEEN ?1 AND "
-                                          "?2 AND (?3=0 OR outlet_id=?3)"));
-        st.bind(1, from).bind(2, to).bind(3, outlet_id);
-        ZPOS_LET(s.cancelled, st.one_int64());
+    for (std::size_t k = 0; k < kMoney; ++k) {
+        ZPOS_LET(s.*(kMoneyFigures[k].field), figure(sums[k]));
     }
     // The average sale leaves the returns out of the count, not the money.
     s.avg_bill = s.bills >= 1 ? s.net_sales / s.bills : 0;
-    {
-        // Modes with equal amounts come in the order of their names.
-        ZPOS_LET(auto st, shop.db.prepare(fmt::format("SELECT p.mode, SUM(({})*p.amount) FROM payments p JOIN bills b "
-                                                      "ON b.id=p.bill_id WHERE {} GROUP BY p.mode ORDER BY 2 DESC, 1",
-                                                      kSign, kFinalBills)));
-        st.bind(1, from).bind(2, to).bind(3, outlet_id);
-        ZPOS_LET(s.by_mode, db::read_all<ModeTotal>(st));
-    }
     auto profit = minus(s.taxable, s.cost);
     if (!profit) return db_fail("integer overflow");
     s.profit = *profit;
+
+    if (final_bills.empty()) return s;
+    // The bills come in the order of their dates, which is nearly always
+    // that of their ids; sorting them here costs far less than asking the
+    // database to.
+    const auto by_id = [](const Counted& a, const Counted& b) { return a.id < b.id; };
+    if (!std::is_sorted(final_bills.begin(), final_bills.end(), by_id))
+        std::sort(final_bills.begin(), final_bills.end(), by_id);
+    std::vector<std::pair<std::string, Int128>> modes;
+    {
+        ZPOS_LET(auto st, shop.db.prepare("SELECT bill_id,mode,amount FROM payments WHERE bill_id BETWEEN ?1 AND ?2 "
+                                          "ORDER BY bill_id"));
+        st.bind(1, final_bills.front().id).bind(2, final_bills.back().id);
+        auto bill = final_bills.begin();
+        for (;;) {
+            ZPOS_LET(bool row, st.step());
+            if (!row) break;
+            ZPOS_LET(const std::int64_t bill_id, st.int64(0));
+            while (bill != final_bills.end() && bill->id < bill_id) ++bill;
+            if (bill == final_bills.end()) break;
+            if (bill->id != bill_id) continue;  // a bill not counted
+            ZPOS_LET(std::string mode, st.text(1));
+            ZPOS_LET(const std::int64_t amount, st.int64(2));
+            auto m = std::find_if(modes.begin(), modes.end(), [&](const auto& e) { return e.first == mode; });
+            if (m == modes.end()) m = modes.insert(modes.end(), {std::move(mode), 0});
+            m->second += bill->sale ? Int128{amount} : -Int128{amount};
+        }
+    }
+    for (auto& [mode, sum] : modes) {
+        ZPOS_LET(const std::int64_t amount, figure(sum));
+        s.by_mode.push_back(ModeTotal{std::move(mode), amount});
+    }
+    // Largest amount first; equal amounts in the order of their modes' names.
+    std::sort(s.by_mode.begin(), s.by_mode.end(), [](const ModeTotal& a, const ModeTotal& b) {
+        return a.amount != b.amount ? a.amount > b.amount : a.mode < b.mode;
+    });
     return s;
 }
 

@@ -90,6 +90,39 @@ TEST_F(SalesSummaryOwnTrade, TheAverageOfNetReturnsIsTruncatedTowardZero) {
     EXPECT_EQ(s.by_mode, (std::vector<ModeTotal>{{"cash", 21200}, {"voucher", -35400}}));
 }
 
+TEST_F(SalesSummaryOwnTrade, ABillKeyedLaterForAnEarlierDayCountsItsPayments) {
+    // The second bill is dated before the first: the bills' ids and dates
+    // run in different orders.
+    sell("2025-05-10", "10:00:00", 1, R"({"lines":[[1,null,null,"",1000]],"payments":[["card",11800,""]]})");
+    sell("2025-05-02", "10:00:00", 1, R"({"lines":[[3,null,null,"",1000]],"payments":[["upi",42000,""]]})");
+    sell("2025-05-06", "10:00:00", branch, R"({"lines":[[3,null,null,"",1000]]})");
+    const auto s = must(sales_summary(shop, test::kFrom, test::kTo, 1));
+    EXPECT_EQ(s.net_sales, 53800);
+    EXPECT_EQ(s.by_mode, (std::vector<ModeTotal>{{"upi", 42000}, {"card", 11800}}));
+}
+
+TEST_F(SalesSummaryOwnTrade, AFigurePastSixtyFourBitsIsRefused) {
+    const auto big = [&](std::int64_t seq, std::string_view column) {
+        exec(fmt::format(
+            "INSERT INTO bills(kind,outlet_id,counter,number,fy,seq,date,user,tax_mode,gross,discount,taxable,cgst,"
+            "sgst,igst,cess,round_off,total,cost) VALUES('sale',1,'1','X{0}','2526',{0},'2025-05-02','Asha','no_tax',"
+            "0,0,0,0,0,0,0,0,0,0)",
+            seq));
+        exec(fmt::format("UPDATE bills SET {}=9223372036854775807 WHERE number='X{}'", column, seq));
+    };
+    big(1, "cess");
+    EXPECT_TRUE(sales_summary(shop, test::kFrom, test::kTo, 0));
+    big(2, "cess");
+    EXPECT_EQ(sales_summary(shop, test::kFrom, test::kTo, 0).error().text(), "database error: integer overflow");
+    exec("DELETE FROM bills");
+    big(3, "total");
+    exec("INSERT INTO payments(bill_id,mode,amount) SELECT id,'cash',total FROM bills");
+    EXPECT_EQ(must(sales_summary(shop, test::kFrom, test::kTo, 0)).by_mode,
+              (std::vector<ModeTotal>{{"cash", INT64_MAX}}));
+    exec("INSERT INTO payments(bill_id,mode,amount) SELECT id,'cash',1 FROM bills");
+    EXPECT_EQ(sales_summary(shop, test::kFrom, test::kTo, 0).error().text(), "database error: integer overflow");
+}
+
 TEST_F(SalesSummaryOwnTrade, AProfitPastSixtyFourBitsIsRefused) {
     exec(
         "INSERT INTO bills(kind,outlet_id,counter,number,fy,seq,date,user,tax_mode,gross,discount,taxable,cgst,sgst,"
