@@ -432,6 +432,8 @@ public:
 
     Shop& shop() { return *shop_; }
     std::int64_t bills() const { return bills_; }
+    // The shop file, for a benchmark that opens it as the command layer does.
+    const std::filesystem::path& path() const { return path_; }
     // The number of bills (of any kind and status) dated from `from` to `to`.
     std::int64_t bills_between(std::string_view from, std::string_view to) {
         auto st = shop_->db.prepare("SELECT COUNT(*) FROM bills WHERE date BETWEEN ?1 AND ?2");
