@@ -37,8 +37,8 @@ constexpr Figure kMoneyFigures[] = {
 };
 constexpr std::size_t kMoney = std::size(kMoneyFigures);
 
-// Every final or cancelled bill of the period at the outlet: the id, whether it is final, whether it is a sale, then the
-// money columns above.
+// Every final or cancelled bill of the period at the outlet: the id,
+// whether it is final, whether it is a sale, then the money columns above.
 const std::string& period_bills_sql() {
     static const std::string sql = [] {
         std::string columns;
