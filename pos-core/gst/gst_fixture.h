@@ -46,15 +46,15 @@ struct BillRow {
     std::string kind = "sale";
     std::string status = "final";
     std::int64_t outlet_id = 1;
-    std::string number;
+    std::string number{};
     std::string fy = "2526";
     std::int64_t seq = 0;
     std::string date = "2025-05-05";
-    std::string customer_gstin;
+    std::string customer_gstin{};
     std::string place_of_supply = "29";
     std::string tax_mode = "intra_state";
-    std::optional<std::int64_t> original_bill_id;
-    std::vector<LineRow> lines;
+    std::optional<std::int64_t> original_bill_id{};
+    std::vector<LineRow> lines{};
 };
 
 class GstShop : public ReportShop {
