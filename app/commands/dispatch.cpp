@@ -85,6 +85,7 @@ const CommandTable& pos_commands() {
         add_finalise_commands(t);
         add_held_commands(t);
         add_report_commands(t);
+        add_gst_commands(t);
         return t;
     }();
     return table;
