@@ -355,30 +355,40 @@ Result<GstDocument> gstr1_json(Shop& shop, std::string_view from, std::string_vi
     Json cdnur = Json::array();
     B2csSums b2cs;
 
+    // Only the bills listed one by one are built as objects; the many small
+    // ones to unregistered buyers are only summed.
     for (const auto& bill : bills) {
         if (bill.kind != "sale" || bill.tax_mode == "no_tax") continue;
         if (bill.place_of_supply.empty()) warnings.push_back(fmt::format("{}: place of supply missing", bill.number));
+        const bool registered = !bill.customer_gstin.empty();
+        if (!registered && !(inter_state(bill) && bill.total > kB2clThreshold)) {
+            ZPOS_TRY(add_to_b2cs(b2cs, bill, 1));
+            continue;
+        }
         ZPOS_LET(auto itms, gstr1_itms(bill));
         Json inv = Json::object();
         inv["inum"] = bill.number;
         inv["idt"] = gst_date(bill.date);
         inv["val"] = paise_to_json_rounded(bill.total);
         inv["itms"] = std::move(itms);
-        if (!bill.customer_gstin.empty()) {
+        if (registered) {
             inv["pos"] = bill.place_of_supply;
             inv["rchrg"] = "N";
             inv["inv_typ"] = "R";
             b2b.try_emplace(bill.customer_gstin, Json::array()).first->second.push_back(std::move(inv));
-        } else if (inter_state(bill) && bill.total > kB2clThreshold) {
-            b2cl.try_emplace(bill.place_of_supply, Json::array()).first->second.push_back(std::move(inv));
         } else {
-            ZPOS_TRY(add_to_b2cs(b2cs, bill, 1));
+            b2cl.try_emplace(bill.place_of_supply, Json::array()).first->second.push_back(std::move(inv));
         }
     }
 
     for (const auto& ret : bills) {
         if (ret.kind == "sale" || ret.tax_mode == "no_tax") continue;
         if (ret.original_bill_id && !ret.original_id) return not_found("bill {}", *ret.original_bill_id);
+        const bool registered = !ret.customer_gstin.empty();
+        if (!registered && !is_b2cl_original(ret)) {
+            ZPOS_TRY(add_to_b2cs(b2cs, ret, -1));
+            continue;
+        }
         ZPOS_LET(auto itms, gstr1_itms(ret));
         Json note = Json::object();
         note["ntty"] = "C";
@@ -387,15 +397,13 @@ Result<GstDocument> gstr1_json(Shop& shop, std::string_view from, std::string_vi
         note["val"] = paise_to_json_rounded(ret.total);
         note["pos"] = ret.place_of_supply;
         note["itms"] = std::move(itms);
-        if (!ret.customer_gstin.empty()) {
+        if (registered) {
             note["rchrg"] = "N";
             note["inv_typ"] = "R";
             cdnr.try_emplace(ret.customer_gstin, Json::array()).first->second.push_back(std::move(note));
-        } else if (is_b2cl_original(ret)) {
+        } else {
             note["typ"] = "B2CL";
             cdnur.push_back(std::move(note));
-        } else {
-            ZPOS_TRY(add_to_b2cs(b2cs, ret, -1));
         }
     }
 
