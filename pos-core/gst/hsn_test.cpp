@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "gst/gst_fixture.h"
+#include "gst/gstr1.h"
 
 namespace zpos {
 namespace {
@@ -89,6 +90,20 @@ TEST_F(HsnCases, BaseUnitsZeroRowsAndBillsLeftOut) {
         {"3401", "Hand Wash", "nos", 1800, 6000, 27000, 2430, 2430, 0, 0, 31860, false},
     };
     EXPECT_EQ(must(hsn_summary(shop, test::kFrom, test::kTo)), expected);
+}
+
+class HsnSums : public test::GstShop {};
+
+// Sums past 64 bits are refused rather than wrapped into a wrong figure, in
+// the summary and in the return built on it.
+TEST_F(HsnSums, ASumPast64BitsIsRefused) {
+    for (std::int64_t seq : {1, 2}) write_sale({.seq = seq, .lines = {{.taxable = 5'000'000'000'000'000'000}}});
+    auto summary = hsn_summary(shop, test::kFrom, test::kTo);
+    ASSERT_FALSE(summary);
+    EXPECT_EQ(summary.error().text(), "database error: integer overflow");
+    auto gstr1 = gstr1_json(shop, test::kFrom, test::kTo, "052025");
+    ASSERT_FALSE(gstr1);
+    EXPECT_EQ(gstr1.error().text(), "database error: integer overflow");
 }
 
 }  // namespace
