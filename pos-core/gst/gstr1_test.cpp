@@ -239,6 +239,12 @@ TEST_F(Gstr1, ARateNumberedWhereItFirstOccursOnTheBill) {
               R"([{"itm_det":{"camt":15.0,"csamt":0.0,"rt":5.0,"samt":15.0,"txval":600.0},"num":105},)"
               R"({"itm_det":{"camt":9.0,"csamt":0.0,"rt":18.0,"samt":9.0,"txval":100.0},"num":218},)"
               R"({"itm_det":{"camt":0.01,"csamt":0.0,"rt":2.5,"samt":0.02,"txval":1.0},"num":302}])");
+    // The bill's line order counts, not the order the rows were written in.
+    exec("UPDATE bill_lines SET line_no=5-line_no");
+    EXPECT_EQ(part(doc(), Pointer("/b2b/0/inv/0/itms")),
+              R"([{"itm_det":{"camt":0.01,"csamt":0.0,"rt":2.5,"samt":0.02,"txval":1.0},"num":102},)"
+              R"({"itm_det":{"camt":15.0,"csamt":0.0,"rt":5.0,"samt":15.0,"txval":600.0},"num":205},)"
+              R"({"itm_det":{"camt":9.0,"csamt":0.0,"rt":18.0,"samt":9.0,"txval":100.0},"num":318}])");
 }
 
 // Bills without GST are in no section and draw no warning, even without a
