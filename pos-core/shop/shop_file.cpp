@@ -221,6 +221,9 @@ const Addition kLaterIndexes[] = {
     {"items_name_nocase", "CREATE INDEX items_name_nocase ON items(name COLLATE NOCASE) WHERE active=1"},
     // The till and the return screen find a bill by its number.
     {"bills_number", "CREATE INDEX bills_number ON bills(number)"},
+    // Cancelling a bill reverses the stock moves it made itself, and a
+    // return puts back only what its sale took out of stock.
+    {"stock_moves_ref", "CREATE INDEX stock_moves_ref ON stock_moves(ref_id,kind)"},
 };
 
 // The search texts: per item one text holding its own searched texts and
