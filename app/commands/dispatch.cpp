@@ -86,6 +86,7 @@ const CommandTable& pos_commands() {
         add_held_commands(t);
         add_report_commands(t);
         add_gst_commands(t);
+        add_return_commands(t);
         return t;
     }();
     return table;
