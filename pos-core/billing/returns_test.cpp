@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "billing/returns_fixture.h"
+#include "shop/two_counters_fixture.h"
 
 namespace zpos {
 namespace {
@@ -331,6 +332,28 @@ TEST_F(CreateReturn, AFailedAuditRowLeavesNoReturn) {
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error().text(), "database error: audit refused");
     EXPECT_EQ(rows(), before);
+}
+
+// Two counters taking back the last soap of one sale at once: the second
+// waits for the first and finds nothing left.
+TEST_F(CreateReturn, TwoCountersCannotBothTakeBackTheLastUnit) {
+    must(open_day(shop, 1, "2", test::kSaleDay, 0));
+    const auto sold = sale(R"({"lines":[[1,null,null,"",2000]]})");
+    take_back(sold, {{1, 1000}});
+    Shop other = test::open_second_counter(dir.file("shop.zpos"), shop.user);
+    auto at_two = request(sold, {{1, 1000}});
+    at_two.counter = "2";
+    auto [first, second] = test::collide(
+        shop, other,
+        [&](Shop& s) {
+            return create_return(s, request(sold, {{1, 1000}}));
+        },
+        [&](Shop& s) { return create_return(s, at_two); });
+    ASSERT_TRUE(first) << first.error().text();
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error().text(), "Soap: only 0 left to return");
+    EXPECT_EQ(int_of("SELECT COUNT(*) FROM bills WHERE kind='return'"), 2);
+    EXPECT_EQ(stock(1), 10000);
 }
 
 TEST(ReturnLineAmount, ShareByQuantityOrTheExactRest) {
