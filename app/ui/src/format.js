@@ -20,6 +20,7 @@ function toSafeNumber(big) {
 }
 
 function groupDigits(digits, grouping) {
+  if (grouping === 'none') return digits;
   if (grouping === 'indian' && digits.length > 3) {
     let head = digits.slice(0, -3);
     const groups = [digits.slice(-3)];
@@ -56,6 +57,27 @@ export function parseMoney(text) {
 // An amount field read as money: text that is not an amount counts as 0.
 export function readMoney(text) {
   return parseMoney(text) ?? 0;
+}
+
+// Paise as an amount field holds them: "1234.50", ungrouped, so the field
+// reads back as the same amount.
+export function moneyFieldText(paise) {
+  return formatMoney(paise, 'none');
+}
+
+// Amount fields that must read, as [label, text] pairs: {values} in paise
+// (an empty field is 0), or {error: "{label}: not an amount", index} for the
+// first field whose text is not an amount. A typo must stop a save rather
+// than count as nothing.
+export function readAmounts(fields) {
+  const values = [];
+  for (let i = 0; i < fields.length; i++) {
+    const [label, text] = fields[i];
+    const value = parseMoney(text);
+    if (value === null) return { error: `${label}: not an amount`, index: i };
+    values.push(value);
+  }
+  return { values };
 }
 
 // Quantity text as thousandths, or null when it is not a quantity.

@@ -51,6 +51,22 @@ export function onRowClick(container, rows, action) {
   });
 }
 
+// Marks row `index` of the table in `container` as highlighted and keeps
+// it in view.
+export function highlightRow(container, index) {
+  container.querySelectorAll('tbody tr[data-i]').forEach((tr) => tr.classList.toggle('sel', Number(tr.dataset.i) === index));
+  container.querySelector(`tbody tr[data-i="${index}"]`)?.scrollIntoView({ block: 'nearest' });
+}
+
+// The highlight after Down or Up in a list of `count` rows, stopping at
+// the ends; null for any other key.
+export function stepHighlight(index, key, count) {
+  if (count <= 0) return null;
+  if (key === 'ArrowDown') return Math.min(count - 1, index + 1);
+  if (key === 'ArrowUp') return Math.max(0, index - 1);
+  return null;
+}
+
 function csvField(value) {
   const text = value === null || value === undefined ? '' : String(value);
   return `"${text.replace(/"/g, '""')}"`;
