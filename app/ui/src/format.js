@@ -80,6 +80,60 @@ export function readAmounts(fields) {
   return { values };
 }
 
+// A typed percent as basis points, or null when it is not a number. The
+// digits are worked exactly, so "0.285" is 29 and not the 28 a binary
+// fraction would give; halves round away from zero. Empty text is 0.
+export function parsePercent(text) {
+  const clean = String(text ?? '').trim();
+  if (clean === '') return 0;
+  const m = /^(-?)(\d*)(?:\.(\d*))?$/.exec(clean);
+  if (!m || (m[2] === '' && (m[3] ?? '') === '')) return null;
+  const frac = (m[3] ?? '').padEnd(3, '0');
+  let bp = BigInt(m[2] || '0') * 100n + BigInt(frac.slice(0, 2));
+  if (frac[2] >= '5') bp += 1n;
+  return toSafeNumber(m[1] ? -bp : bp);
+}
+
+// A whole number typed as digits only, or null; empty text is 0.
+export function parseWhole(text) {
+  const clean = String(text ?? '').trim();
+  if (clean === '') return 0;
+  return /^\d+$/.test(clean) ? toSafeNumber(BigInt(clean)) : null;
+}
+
+// Paise as an amount field shows them for editing: whole units, and the
+// hundredths without trailing zeros (120000 is "1200", 1250 is "12.5").
+export function unitsText(paise) {
+  const value = toBig(paise);
+  const abs = value < 0n ? -value : value;
+  const frac = (abs % 100n).toString().padStart(2, '0').replace(/0+$/, '');
+  return `${value < 0n ? '-' : ''}${abs / 100n}${frac ? '.' + frac : ''}`;
+}
+
+// Basis points as a percent field shows them: "18", "2.5".
+export function percentText(bp) {
+  return formatPercent(bp).slice(0, -1);
+}
+
+// How each kind of number field reads, and what a text that does not read
+// is called in the refusal.
+const STRICT = {
+  money: [parseMoney, 'not an amount'],
+  qty: [parseQty, 'not a quantity'],
+  percent: [parsePercent, 'not a number'],
+  whole: [parseWhole, 'not a number'],
+};
+
+// One number field read strictly: {value}, or {error: "{label}: not an
+// amount" (a quantity, a number)}. An empty field reads as `empty` (0
+// unless the field says none or a default); a typo is never a value.
+export function readNumber(kind, label, text, empty = 0) {
+  const [read, fault] = STRICT[kind];
+  if (String(text ?? '').trim() === '') return { value: empty };
+  const value = read(text);
+  return value === null ? { error: `${label}: ${fault}` } : { value };
+}
+
 // Quantity text as thousandths, or null when it is not a quantity.
 export function parseQty(text) {
   const clean = String(text ?? '').trim();
