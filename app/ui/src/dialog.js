@@ -3,6 +3,7 @@ import { escapeHtml } from './format.js';
 
 const stack = [];
 const closedHooks = [];
+let titles = 0;
 
 // Runs `fn()` each time the last open dialog closes, so the screen on show
 // can take the keys back; dialogs themselves know no screen.
@@ -33,6 +34,14 @@ export function openDialog(html, setup, wide = false) {
     const box = document.createElement('div');
     box.className = wide ? 'dlg wide' : 'dlg';
     box.innerHTML = html;
+    // Assistive tools, and tests, find a dialog by its title.
+    box.setAttribute('role', 'dialog');
+    box.setAttribute('aria-modal', 'true');
+    const title = box.querySelector('h2');
+    if (title) {
+      title.id = `dlg-title-${++titles}`;
+      box.setAttribute('aria-labelledby', title.id);
+    }
     veil.appendChild(box);
     document.body.appendChild(veil);
 
