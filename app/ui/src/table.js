@@ -80,3 +80,8 @@ export function toCsv(rows, columns) {
   }
   return lines.join('\n');
 }
+
+// A name cell with the variant after it in bold; both are escaped.
+export function boldVariant(name, variant) {
+  return variant ? `${escapeHtml(name)} <b>${escapeHtml(variant)}</b>` : escapeHtml(name);
+}
