@@ -7,13 +7,22 @@ import { messageDialog } from './dialog.js';
 import { flash } from './flash.js';
 import { go, register } from './flow.js';
 import { handleGlobalKey } from './keys.js';
+import { drawCustomers } from './screens/dues.js';
+import { drawItems } from './screens/items.js';
 import { showLogin } from './screens/login.js';
+import { drawPurchases } from './screens/purchases.js';
 import { showStart } from './screens/start.js';
-import { showShell } from './shell.js';
+import { drawStock } from './screens/stock.js';
+import { screens, showShell } from './shell.js';
 
 register('start', showStart);
 register('login', showLogin);
 register('shell', showShell);
+
+screens.items = drawItems;
+screens.purchase = drawPurchases;
+screens.customers = drawCustomers;
+screens.stock = drawStock;
 
 // Whatever no handler caught still reaches the user as the program's text,
 // never as a browser error.
