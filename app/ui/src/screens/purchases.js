@@ -164,13 +164,13 @@ const TABS = [
 const option = (value, label, chosen = false) =>
   `<option value="${escapeHtml(value)}"${chosen ? ' selected' : ''}>${escapeHtml(label)}</option>`;
 
-// `tab` is the one to show first; drawing again after a save keeps the
-// tab the user was on.
-export async function drawPurchases(el, tab = 'entry') {
+// A save of a supplier or a payment draws the whole screen again, so every
+// tab shows the new figures.
+export async function drawPurchases(el) {
   const suppliers = (await callPos('suppliers', { q: '' })) ?? [];
-  el.innerHTML = `<h1>Purchases</h1>${tabsHtml(TABS, tab)}<div id="pur-tab"></div>`;
+  el.innerHTML = `<h1>Purchases</h1>${tabsHtml(TABS, 'entry')}<div id="pur-tab"></div>`;
   const body = el.querySelector('#pur-tab');
-  const again = (next) => drawPurchases(el, next).catch((e) => flash(errorText(e), 'bad'));
+  const again = () => drawPurchases(el).catch((e) => flash(errorText(e), 'bad'));
   let shown = 0;
   const show = (key) => {
     const draw = { entry: drawEntry, recent: drawRecent, suppliers: drawSuppliers }[key];
@@ -180,7 +180,7 @@ export async function drawPurchases(el, tab = 'entry') {
     Promise.resolve(draw(body, suppliers, again, current)).catch((e) => flash(errorText(e), 'bad'));
   };
   onTab(el, show);
-  show(tab);
+  show('entry');
 }
 
 const LINE_FIELDS = [
@@ -296,7 +296,7 @@ function drawEntry(body, suppliers, again) {
 
   body.querySelector('#pe-new-supplier').addEventListener('click', async () => {
     const id = await supplierEditor(null);
-    if (id !== undefined) again('entry');
+    if (id !== undefined) again();
   });
 
   let saving = false;
@@ -397,7 +397,7 @@ function drawSuppliers(body, suppliers, again) {
     <div id="sup-list">${renderTable(SUPPLIER_COLUMNS, suppliers, { click: true })}</div>`;
   body.querySelector('#sup-new').addEventListener('click', async () => {
     const id = await supplierEditor(null);
-    if (id !== undefined) again('suppliers');
+    if (id !== undefined) again();
   });
   onRowClick(body.querySelector('#sup-list'), suppliers, (s) => supplierView(s, again));
 }
@@ -450,11 +450,11 @@ async function supplierView(supplier, again) {
     true,
   );
   if (next === 'paid') {
-    await again('suppliers');
+    await again();
     flash('Payment saved');
   } else if (next === 'edit') {
     const id = await supplierEditor(supplier);
-    if (id !== undefined) again('suppliers');
+    if (id !== undefined) again();
   }
 }
 
