@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cerrno>
+#include <functional>
 
 #include "activation.h"
 #include "base/dates.h"
@@ -49,6 +50,31 @@ void remove_created(const std::string& path, const std::array<bool, kCompanions.
         if (!existed_before[i]) ::unlink((path + kCompanions[i]).c_str());
 }
 
+// Makes a new shop file at `path` with `build`, which opens the file by its
+// path and fills it. The file is made here, exclusively, so this call
+// provably made the file it may later remove: anything found there by then
+// (a file made since the caller looked, a dangling link, whose target is
+// not created) is refused and left alone. When `build` fails, its
+// connection has closed by the time it answers, and the file goes with the
+// companions that were not there before, so a retry at the same path works.
+std::expected<Shop, std::string> make_shop_file(const std::string& path, const std::function<Result<Shop>()>& build) {
+    std::array<bool, kCompanions.size()> existed_before{};
+    for (std::size_t i = 0; i < kCompanions.size(); ++i) existed_before[i] = exists_no_follow(path + kCompanions[i]);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (errno == EEXIST) return std::unexpected(std::string("a shop file already exists at that location"));
+        return std::unexpected(cannot_make_shop_file().text());
+    }
+    ::close(fd);
+
+    auto shop = build();
+    if (!shop) {
+        remove_created(path, existed_before);
+        return std::unexpected(shop.error().text());
+    }
+    return std::move(*shop);
+}
+
 }  // namespace
 
 Answer recent_shops(AppState& state) {
@@ -61,28 +87,11 @@ Answer recent_shops(AppState& state) {
 Answer shop_create(AppState& state, const std::string& path, const NewShop& form) {
     if (has_nul(path)) return std::unexpected(PosError::db("file name contained an unexpected NUL byte").text());
     if (exists(path)) return std::unexpected(std::string("a shop file already exists at that location"));
-
-    std::array<bool, kCompanions.size()> existed_before{};
-    for (std::size_t i = 0; i < kCompanions.size(); ++i) existed_before[i] = exists_no_follow(path + kCompanions[i]);
-    // Made exclusively, so this call provably made the file it may later
-    // remove; anything that appeared since the test above is left alone.
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        if (errno == EEXIST) return std::unexpected(std::string("a shop file already exists at that location"));
-        return std::unexpected(cannot_make_shop_file().text());
-    }
-    ::close(fd);
-
-    auto db = db::Connection::open(path, false);
-    if (!db) {
-        remove_created(path, existed_before);
-        return std::unexpected(PosError(db.error()).text());
-    }
-    auto shop = create_shop(std::move(*db), form);
-    if (!shop) {
-        remove_created(path, existed_before);
-        return std::unexpected(shop.error().text());
-    }
+    auto shop = make_shop_file(path, [&]() -> Result<Shop> {
+        ZPOS_LET(auto db, db::Connection::open(path, false));
+        return create_shop(std::move(db), form);
+    });
+    if (!shop) return std::unexpected(shop.error());
     // From here the file is a complete shop file; an activation that fails
     // leaves it for the user to open.
     return activated(state, path, std::move(*shop));
