@@ -22,6 +22,9 @@ namespace {
 
 bool has_nul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
 
+// The refusal of a path no file can have, in the database's words.
+std::string nul_byte_text() { return PosError::db("file name contained an unexpected NUL byte").text(); }
+
 // Whether the file system reports an entry of any kind, links followed.
 bool exists(const std::string& path) {
     struct stat info;
@@ -85,7 +88,7 @@ Answer recent_shops(AppState& state) {
 }
 
 Answer shop_create(AppState& state, const std::string& path, const NewShop& form) {
-    if (has_nul(path)) return std::unexpected(PosError::db("file name contained an unexpected NUL byte").text());
+    if (has_nul(path)) return std::unexpected(nul_byte_text());
     if (exists(path)) return std::unexpected(std::string("a shop file already exists at that location"));
     auto shop = make_shop_file(path, [&]() -> Result<Shop> {
         ZPOS_LET(auto db, db::Connection::open(path, false));
@@ -94,6 +97,15 @@ Answer shop_create(AppState& state, const std::string& path, const NewShop& form
     if (!shop) return std::unexpected(shop.error());
     // From here the file is a complete shop file; an activation that fails
     // leaves it for the user to open.
+    return activated(state, path, std::move(*shop));
+}
+
+Answer shop_demo(AppState& state, const std::string& path, const DemoStepHook& before_step) {
+    if (has_nul(path)) return std::unexpected(nul_byte_text());
+    if (exists(path)) return std::unexpected(std::string("a file already exists there"));
+    auto shop = make_shop_file(path, [&] { return create_demo_shop(path, today_string(), before_step); });
+    if (!shop) return std::unexpected(shop.error());
+    // A finished demo stays, as a created shop does, when activation fails.
     return activated(state, path, std::move(*shop));
 }
 

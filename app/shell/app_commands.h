@@ -8,6 +8,7 @@
 
 #include "answer.h"
 #include "app_state.h"
+#include "demo/demo.h"
 #include "shop/create_shop.h"
 
 namespace zpos::shell {
@@ -20,6 +21,14 @@ Answer recent_shops(AppState& state);
 // this call alone; when the shop cannot be made in it, it is removed again,
 // so a corrected retry at the same path works.
 Answer shop_create(AppState& state, const std::string& path, const NewShop& form);
+
+// Builds the demo shop in a new file at `path`, dated today, and activates
+// it with nobody logged in. Refuses a path with anything at it ("a file
+// already exists there"). Like a created shop, the file is made by this
+// call alone, and when a step of the build fails it is removed again, so a
+// retry at the same path works. `before_step` is called before each step of
+// the build, for tests that make one fail.
+Answer shop_demo(AppState& state, const std::string& path, const DemoStepHook& before_step = {});
 
 // Opens an existing shop file and activates it. A file that is not a shop
 // file of this version is refused before anything in it is changed.

@@ -57,6 +57,10 @@ Answer route(AppState& state, std::string_view command, const Json& args) {
         ZPOS_ARG(std::string, path, "path");
         return shop_open(state, path);
     }
+    if (command == "shop_demo") {
+        ZPOS_ARG(std::string, path, "path");
+        return shop_demo(state, path);
+    }
     if (command == "shop_close") return shop_close(state);
     if (command == "set_counter") {
         ZPOS_ARG(std::int64_t, outlet_id, "outletId");

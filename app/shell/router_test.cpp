@@ -40,7 +40,10 @@ TEST_F(ShellTest, RefusesUnknownNamesAndArgumentsThatDoNotRead) {
         {"pos ", R"({"cmd":"whoami","a":{}})", "ERR Command pos  not found"},
         {"SHOP_OPEN", R"({"path":"x"})", "ERR Command SHOP_OPEN not found"},
         {"", "{}", "ERR Command  not found"},
-        {"shop_demo", R"({"path":"<dir>/demo.zpos"})", "ERR Command shop_demo not found"},
+        {"shop_demo ", R"({"path":"<dir>/demo.zpos"})", "ERR Command shop_demo  not found"},
+        {"Shop_demo", R"({"path":"<dir>/demo.zpos"})", "ERR Command Shop_demo not found"},
+        {"shop_demo", R"({"file":"<dir>/demo.zpos"})",
+         "ERR invalid args `path` for command `shop_demo`: command shop_demo missing required key path"},
         {"print_page", "{}", "ERR Command print_page not found"},
         {"pos", "{}", "ERR invalid args `cmd` for command `pos`: command pos missing required key cmd"},
         {"pos", "[]", "ERR invalid args `cmd` for command `pos`: command pos missing required key cmd"},
@@ -101,6 +104,7 @@ TEST_F(ShellTest, RefusesUnknownNamesAndArgumentsThatDoNotRead) {
     for (const auto& c : cases) EXPECT_EQ(call(c.command, c.args), c.answer) << c.command << " " << c.args;
     // Nothing was made on the way: no shop file, no export, no preferences.
     EXPECT_FALSE(fs::exists(file("x.zpos")));
+    EXPECT_FALSE(fs::exists(file("demo.zpos")));
     EXPECT_FALSE(fs::exists(file("out.csv")));
     EXPECT_FALSE(fs::exists(prefs_file()));
 }
@@ -346,7 +350,10 @@ TEST_F(ShellTest, ABrokenLockRefusesShopCommandsForGood) {
     // Creating gets as far as activation; the complete file stays for later.
     EXPECT_EQ(create("b.zpos"), kPoisoned);
     EXPECT_TRUE(fs::exists(file("b.zpos")));
-    EXPECT_EQ(call("recent_shops", "{}"), R"(["<dir>/b.zpos","<dir>/a.zpos"])");
+    // So does a demo: it is built whole, and kept.
+    EXPECT_EQ(call("shop_demo", R"({"path":"<dir>/demo.zpos"})"), kPoisoned);
+    EXPECT_TRUE(fs::exists(file("demo.zpos")));
+    EXPECT_EQ(call("recent_shops", "{}"), R"(["<dir>/demo.zpos","<dir>/b.zpos","<dir>/a.zpos"])");
     EXPECT_EQ(call("set_counter", R"({"outletId":1,"counter":"2"})"), "null");
     EXPECT_EQ(call("write_file", R"({"path":"<dir>/out.csv","text":"a,b\n"})"), "null");
     EXPECT_EQ(call("today_date", "{}"), R"("<today>")");
