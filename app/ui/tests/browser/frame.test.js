@@ -331,3 +331,50 @@ test('start screen, create a shop, log in, navigate by role and lock', async (t)
 
   assert.deepEqual(pageErrors, []);
 });
+
+test('the demo shop is built from the start screen and opens at its login', async (t) => {
+  const demoPath = path.join(work, 'Demo Supermarket.zpos');
+
+  await t.test('the start screen builds it where the save dialog says', async () => {
+    await expectScreen('#recent .shopfile', () => page.click('#close-shop'));
+    // The logins the start screen prints are the demo's own.
+    assert.match(await text('.start'), /Owner PIN 5860, Tavi PIN 7392/);
+    const asked = (await calls('plugin:dialog|save')).length;
+    await queueAnswer('plugin:dialog|save', { ok: demoPath });
+    await expectScreen('.pinpad', () => page.click('#create-demo'));
+    const saves = await calls('plugin:dialog|save');
+    assert.equal(saves.length, asked + 1);
+    assert.deepEqual(saves.at(-1).args, {
+      options: { defaultPath: 'Demo Supermarket.zpos', filters: [{ name: 'ZAVRELO POS shop', extensions: ['zpos'] }] },
+    });
+    assert.ok(existsSync(demoPath));
+    assert.equal(await text('.banner .brand'), 'Demo Supermarket (sample data)');
+    assert.deepEqual(await page.locator('#login-name option').allInnerTexts(), ['Owner', 'Tavi']);
+    assert.equal((await pos('whoami')).user, null);
+    assert.equal(prefs().recent[0], demoPath);
+  });
+
+  await t.test('the owner logs in with the printed PIN and finds the open day', async () => {
+    await page.selectOption('#login-name', 'Owner');
+    await page.fill('#login-counter', '1');
+    await pressPad('5860');
+    await expectScreen('.shell', () => page.click('.pinpad button[data-key="OK"]'));
+    assert.match(await text('#topbar'), /Jayanagar · counter 1/);
+    assert.match(await text('#topbar'), /Day open \d\d-\d\d-\d{4}/);
+    assert.match(await text('#topbar'), /Owner \(owner\)/);
+    const held = await pos('held_bills', { outlet_id: 1, counter: '1' });
+    assert.deepEqual(held.map((h) => [h.label, h.lines]), [['Customer went to get wallet', 2]]);
+    await expectScreen('.pinpad', () => page.click('#lock'));
+  });
+
+  await t.test('a second demo at the same path is refused on the start screen', async () => {
+    await expectScreen('#recent .shopfile', () => page.click('#close-shop'));
+    await queueAnswer('plugin:dialog|save', { ok: demoPath });
+    await page.click('#create-demo');
+    await page.waitForSelector('#flash.bad:not([hidden])');
+    assert.equal(await text('#flash'), 'a file already exists there');
+    assert.equal(await page.locator('.pinpad').count(), 0);
+  });
+
+  assert.deepEqual(pageErrors, []);
+});
