@@ -7,22 +7,27 @@ import { messageDialog } from './dialog.js';
 import { flash } from './flash.js';
 import { go, register } from './flow.js';
 import { handleGlobalKey } from './keys.js';
+import { drawBills } from './screens/bills.js';
 import { drawCustomers } from './screens/dues.js';
 import { drawItems } from './screens/items.js';
 import { showLogin } from './screens/login.js';
 import { drawPurchases } from './screens/purchases.js';
 import { showStart } from './screens/start.js';
 import { drawStock } from './screens/stock.js';
-import { screens, showShell } from './shell.js';
+import { drawTill, tillShellHooks } from './screens/till.js';
+import { screens, showShell, tillHooks } from './shell.js';
 
 register('start', showStart);
 register('login', showLogin);
 register('shell', showShell);
 
+screens.bill = drawTill;
+screens.bills = drawBills;
 screens.items = drawItems;
 screens.purchase = drawPurchases;
 screens.customers = drawCustomers;
 screens.stock = drawStock;
+Object.assign(tillHooks, tillShellHooks);
 
 // Whatever no handler caught still reaches the user as the program's text,
 // never as a browser error.

@@ -1,7 +1,6 @@
 // The frame around every screen of a logged-in user: the top bar, the
 // navigation by role, the content area, locking and the shared context.
 import { callPos, errorText } from './bridge.js';
-import { whenDialogsClosed } from './dialog.js';
 import { escapeHtml, formatDate } from './format.js';
 import { flash, guarded } from './flash.js';
 import { go } from './flow.js';
@@ -26,11 +25,6 @@ setShellKeys({
   screenKey: (e) => {
     if (pageState.screen === 'bill') tillHooks.handleKey(e);
   },
-});
-
-// Once the last dialog is gone, the till's scan field takes the keys again.
-whenDialogsClosed(() => {
-  if (pageState.screen === 'bill') document.getElementById('scan')?.focus();
 });
 
 // One drawing function per navigation key; `draw(screenElement)` may be

@@ -273,7 +273,7 @@ test('start screen, create a shop, log in, navigate by role and lock', async (t)
       'Settings',
     ]);
     assert.equal(await text('#nav button.on > span:first-child'), 'Billing');
-    assert.equal(await text('#screen h1'), 'Billing');
+    await page.waitForSelector('#screen .till #scan');
     assert.equal(await page.locator('#nav').evaluate((n) => getComputedStyle(n).width), '178px');
     assert.match(await text('#topbar'), /Main shop · counter 1/);
     assert.match(await text('#topbar'), /Day not open/);
@@ -287,7 +287,7 @@ test('start screen, create a shop, log in, navigate by role and lock', async (t)
     await page.click('#nav button[data-key="day"]');
     assert.equal(await text('#screen h1'), 'Day open / close');
     await page.keyboard.press('Control+1');
-    assert.equal(await text('#screen h1'), 'Billing');
+    await page.waitForSelector('#screen .till #scan');
   });
 
   await t.test('locking logs out and keeps the shop, outlet and counter', async () => {
@@ -320,7 +320,7 @@ test('start screen, create a shop, log in, navigate by role and lock', async (t)
     assert.equal(prefs().counter, '2');
     assert.match(await text('#topbar'), /Tavi \(cashier\)/);
     await page.keyboard.press('Control+4');
-    assert.equal(await text('#screen h1'), 'Billing');
+    await page.waitForSelector('#screen .till #scan');
     await page.keyboard.press('Control+5');
     assert.equal(await text('#screen h1'), 'Customers & dues');
 
