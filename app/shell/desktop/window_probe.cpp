@@ -254,6 +254,28 @@ void install_sms_handler(const std::filesystem::path& scratch) {
                "[Default Applications]\nx-scheme-handler/sms=zpos-probe-sms.desktop\n");
 }
 
+// Presses and releases a key as the keyboard would, through GTK's own
+// delivery: the toplevel window first, then its focus widget.
+void press_key(GtkWindow* window, guint keyval) {
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+    GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(display));
+    GdkKeymapKey* keys = nullptr;
+    gint found = 0;
+    gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &found);
+    for (const GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+        GdkEvent* event = gdk_event_new(type);
+        event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window))));
+        event->key.time = GDK_CURRENT_TIME;
+        event->key.keyval = keyval;
+        event->key.hardware_keycode = found > 0 ? static_cast<guint16>(keys[0].keycode) : 0;
+        event->key.group = found > 0 ? static_cast<guint8>(keys[0].group) : 0;
+        gdk_event_set_device(event, keyboard);
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+    }
+    g_free(keys);
+}
+
 gboolean prefers_dark() {
     gboolean dark = FALSE;
     g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
@@ -302,6 +324,18 @@ int probe(const std::filesystem::path& scratch) {
     spin_until([] { return prefers_dark(); }, "GTK to prefer the dark theme");
     spin_until([&] { return run_script(view, "return matchMedia('(prefers-color-scheme: dark)').matches;") == true; },
                "the page to prefer the dark scheme");
+
+    // The till's keys reach the page: GTK hands F10 to a window's menu bar
+    // and the view keeps some keys of its own; F10 pays and F7 holds a bill.
+    run_script(view,
+               "window.keysSeen = [];"
+               "document.addEventListener('keydown', (e) => { window.keysSeen.push(e.key); e.preventDefault(); });"
+               "return null;");
+    gtk_widget_grab_focus(GTK_WIDGET(view));
+    for (const guint keyval : {GDK_KEY_F10, GDK_KEY_F7}) press_key(window.window(), keyval);
+    spin_until([&] { return run_script(view, "return window.keysSeen.length;") == 2; }, "F10 and F7 to reach the page");
+    const json seen = run_script(view, "return window.keysSeen;");
+    check(seen == json::array({"F10", "F7"}), "keys the page saw: " + seen.dump());
 
     // Router calls: answered off the main thread, the answer spliced in.
     json answer = run_script(view, post("pos", "{cmd: 'whoami', a: {}}"));
