@@ -1,6 +1,8 @@
 #include "billing/finalise.h"
 
 #include <charconv>
+#include <iterator>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -52,6 +54,113 @@ std::string percent_text(std::int64_t bp) {
 bool is_overflow(const PosError& e) {
     return e.kind() == PosError::Kind::Db && e.detail().find("integer overflow") != std::string::npos;
 }
+
+// ---- whether a bill leaves its day's figures countable ----
+// A bill that would take its day's figures past a 64-bit count is refused,
+// since that day could never be summarised or closed. Making the whole
+// summary after every bill would make each sale of a day slower than the
+// one before, so the day is first bounded, from indexes alone: when every
+// amount on the day's bills and payments is a whole number of at most
+// kPlainAmount either way, and there are too few rows for sums of such
+// amounts to leave 64 bits, no figure of the summary can overflow in
+// whatever order SQLite adds them, and the summary is not needed. Anything
+// else (an outsized or odd amount, a huge file, a till near the limit) gets
+// the summary itself, exactly as before.
+//
+// The partial indexes bills_outsized and payments_outsized of the shop file
+// list the rows outside the bound (normally none); the conditions below
+// repeat theirs term for term, which is what lets SQLite read those indexes
+// instead of the day.
+constexpr std::int64_t kPlainAmount = std::int64_t{1} << 36;
+
+constexpr const char* kOutsizedBillOfDay =
+    "SELECT 1 FROM bills WHERE session_id=?1 AND NOT(typeof(total)='integer' AND total BETWEEN -68719476736 AND "
+    "68719476736 AND typeof(taxable)='integer' AND taxable BETWEEN -68719476736 AND 68719476736 AND "
+    "typeof(discount)='integer' AND discount BETWEEN -68719476736 AND 68719476736 AND typeof(cgst)='integer' AND "
+    "cgst BETWEEN -68719476736 AND 68719476736 AND typeof(sgst)='integer' AND sgst BETWEEN -68719476736 AND "
+    "68719476736 AND typeof(igst)='integer' AND igst BETWEEN -68719476736 AND 68719476736 AND "
+    "typeof(cess)='integer' AND cess BETWEEN -68719476736 AND 68719476736) LIMIT 1";
+// The outsized payments first, then whether one is on a bill of the day.
+constexpr const char* kOutsizedPaymentOfDay =
+    "SELECT 1 FROM payments p CROSS JOIN bills b ON b.id=p.bill_id WHERE NOT(typeof(p.amount)='integer' AND "
+    "p.amount BETWEEN -68719476736 AND 68719476736 AND typeof(p.mode)='text') AND b.session_id=?1 LIMIT 1";
+
+// The day's figures that come from other tables than its bills, as the
+// summary sums them: the bill does not change them, and they are few.
+constexpr const char* kCashOfDay[] = {
+    "SELECT -SUM(amount) FROM customer_txns WHERE session_id=?1 AND mode='cash' AND kind='receipt'",
+    "SELECT SUM(amount) FROM cash_moves WHERE session_id=?1 AND kind='pay_in'",
+    "SELECT SUM(amount) FROM cash_moves WHERE session_id=?1 AND kind='pay_out'",
+    "SELECT -SUM(amount) FROM supplier_txns WHERE session_id=?1 AND mode='cash' "
+    "AND kind IN ('payment','purchase_paid')",
+};
+
+// How many ids lie between the first and the last row a query finds, at
+// least as many as the rows themselves; 0 when it finds none.
+Result<Int128> id_span(Shop& shop, std::string_view first_sql, std::string_view last_sql, std::int64_t session_id) {
+    ZPOS_LET(auto first_st, shop.db.prepare(first_sql));
+    if (first_st.parameter_count() > 0) first_st.bind(1, session_id);
+    ZPOS_LET(auto first, first_st.maybe_int64());
+    ZPOS_LET(auto last_st, shop.db.prepare(last_sql));
+    if (last_st.parameter_count() > 0) last_st.bind(1, session_id);
+    ZPOS_LET(auto last, last_st.maybe_int64());
+    if (!first || !last) return Int128(0);
+    return static_cast<Int128>(*last) - *first + 1;
+}
+
+// An amount known to lie between `low` and `high`.
+struct Span {
+    Int128 low = 0;
+    Int128 high = 0;
+
+    // Adds another such amount; false when the sum may leave 64 bits.
+    bool add(Int128 other_low, Int128 other_high) {
+        low += other_low;
+        high += other_high;
+        return low >= std::numeric_limits<std::int64_t>::min() && high <= std::numeric_limits<std::int64_t>::max();
+    }
+};
+
+// True when the day's summary, with this bill in, is sure to be made
+// without a figure leaving 64 bits; false when only the summary can tell.
+Result<bool> day_surely_countable(Shop& shop, const Session& day) {
+    // A day with a count saved also measures the count against the cash.
+    if (day.counted_cash) return false;
+    for (const char* sql : {kOutsizedBillOfDay, kOutsizedPaymentOfDay}) {
+        ZPOS_LET(auto st, shop.db.prepare(sql));
+        st.bind(1, day.id);
+        ZPOS_LET(auto outsized, st.maybe_int64());
+        if (outsized) return false;
+    }
+    constexpr Int128 kTop = std::numeric_limits<std::int64_t>::max();
+    ZPOS_LET(const Int128 bills, id_span(shop, "SELECT id FROM bills WHERE session_id=?1 ORDER BY id LIMIT 1",
+                                         "SELECT id FROM bills WHERE session_id=?1 ORDER BY id DESC LIMIT 1", day.id));
+    // A bill's tax is four amounts added together.
+    if (bills * 4 * kPlainAmount > kTop) return false;
+    // Every payment of the file, which the day's payments cannot outnumber.
+    ZPOS_LET(const Int128 payments,
+             id_span(shop, "SELECT MIN(id) FROM payments", "SELECT MAX(id) FROM payments", day.id));
+    const Int128 paid = payments * kPlainAmount;
+    if (paid > kTop) return false;
+
+    std::int64_t cash[std::size(kCashOfDay)] = {};
+    for (std::size_t i = 0; i < std::size(kCashOfDay); ++i) {
+        ZPOS_LET(auto st, shop.db.prepare(kCashOfDay[i]));
+        st.bind(1, day.id);
+        ZPOS_LET(bool row, st.step());
+        if (!row) continue;
+        ZPOS_LET(auto value, st.opt_int64(0));
+        cash[i] = value.value_or(0);
+    }
+    const auto [received, pay_in, pay_out, paid_suppliers] = cash;
+    // The expected cash, step by step as the summary works it out, with
+    // the cash sales and refunds anywhere within what the payments allow.
+    Span expected{day.opening_cash, day.opening_cash};
+    return expected.add(-paid, paid) && expected.add(received, received) && expected.add(pay_in, pay_in) &&
+           expected.add(-Int128(pay_out), -Int128(pay_out)) && expected.add(-paid, paid) &&
+           expected.add(-Int128(paid_suppliers), -Int128(paid_suppliers));
+}
+// ---- end of the day's figures ----
 
 }  // namespace
 
@@ -300,10 +409,15 @@ Result<Bill> finalise_bill(Shop& shop, const Draft& in) {
     // A day whose figures no longer fit a 64-bit count could never be
     // summarised or closed, so the bill that would do that is refused.
     if (session_id > 0) {
-        auto summary = day_summary(shop, session_id);
-        if (!summary) {
-            if (is_overflow(summary.error())) return fail("amount is too large");
-            return std::unexpected(summary.error());
+        // The bound is only a short cut: any doubt, even a failure to read
+        // it, leaves the answer to the summary.
+        auto surely = day_surely_countable(shop, *day);
+        if (!surely || !*surely) {
+            auto summary = day_summary(shop, session_id);
+            if (!summary) {
+                if (is_overflow(summary.error())) return fail("amount is too large");
+                return std::unexpected(summary.error());
+            }
         }
     }
 

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "billing/quote.h"
 #include "items/stock.h"
@@ -383,6 +384,83 @@ TEST_F(FinaliseTest, ADayWhoseCashWouldPassSixtyFourBitsIsRefused) {
     // Paid by card the till's cash does not change.
     EXPECT_TRUE(finalise_bill(shop, draft(R"({"lines":[[1,null,null,"",2000]],"payments":[["card",4400,""]]})")));
     EXPECT_TRUE(day_summary(shop, day));
+}
+
+// A sale made in a day whose earlier bills hold amounts past what the day's
+// figures can sum gets the day summary's own answer, whatever the short
+// cut past the summary would have said.
+TEST_F(FinaliseTest, ADayThatCannotBeSummedAnswersAsItsSummary) {
+    const auto first = must(finalise_bill(shop, draft(R"({"lines":[[1,null,null,"",1000]]})")));
+    const std::int64_t big = std::numeric_limits<std::int64_t>::max() - 1000;
+    const auto undo = fmt::format(
+        "UPDATE bills SET total={0},taxable={1} WHERE id={2}; UPDATE payments SET mode='cash',amount={0} WHERE "
+        "bill_id={2}",
+        first.total, first.taxable, first.id);
+    const struct {
+        std::string change;
+        const char* payment;
+        const char* refusal;
+    } cases[] = {
+        {fmt::format("UPDATE bills SET total={} WHERE id={}", big, first.id), "cash", "amount is too large"},
+        {fmt::format("UPDATE payments SET amount={} WHERE bill_id={}", big, first.id), "cash", "amount is too large"},
+        {fmt::format("UPDATE payments SET mode='card',amount={} WHERE bill_id={}", big, first.id), "card",
+         "amount is too large"},
+        {fmt::format("UPDATE bills SET taxable=1.5 WHERE id={}", first.id), "cash", nullptr},
+        {fmt::format("UPDATE bills SET total='x' WHERE id={}", first.id), "cash", nullptr},
+        {fmt::format("UPDATE payments SET mode=x'63617368' WHERE bill_id={}", first.id), "cash", nullptr},
+    };
+    for (const auto& c : cases) {
+        exec(c.change);
+        const auto before = rows();
+        auto saved =
+            finalise_bill(shop, draft(fmt::format(R"({{"lines":[[1,null,null,"",1000]],"payments":[["{}",{},""]]}})",
+                                                  c.payment, first.total)));
+        ASSERT_FALSE(saved) << c.change;
+        if (c.refusal) {
+            EXPECT_EQ(saved.error().text(), c.refusal) << c.change;
+        } else {
+            // An amount that is no whole number fails the summary with the
+            // database's own complaint, and the sale with it.
+            auto summary = day_summary(shop, day);
+            ASSERT_FALSE(summary) << c.change;
+            EXPECT_EQ(saved.error().text(), summary.error().text()) << c.change;
+        }
+        EXPECT_EQ(rows(), before) << c.change;
+        exec(undo);
+    }
+    EXPECT_TRUE(finalise_bill(shop, draft(R"({"lines":[[1,null,null,"",1000]]})")));
+}
+
+// A sale's work does not grow with its day: what finalising reads is the
+// same, counted in SQLite's own steps, after 3 bills and after 2,000.
+TEST_F(FinaliseTest, ASaleDoesNotSumItsWholeDay) {
+    exec("UPDATE stock_moves SET qty=1000000 WHERE item_id=1");
+    auto steps_of_a_sale = [&](std::int64_t earlier) {
+        exec(fmt::format(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<{0}) "
+            "INSERT INTO bills(kind,outlet_id,counter,session_id,number,fy,seq,date,user,tax_mode,gross,discount,"
+            "taxable,cgst,sgst,igst,cess,round_off,total) SELECT 'sale',1,'1',{1},'E/'||({2}+i),'e',{2}+i,'{3}','Asha',"
+            "'intra_state',2100,0,2100,52,53,0,0,0,2205 FROM n",
+            earlier, day, int_of("SELECT COUNT(*) FROM bills"), kDay));
+        exec(
+            "INSERT INTO payments(bill_id,mode,amount) SELECT id,'cash',total FROM bills WHERE id NOT IN "
+            "(SELECT bill_id FROM payments)");
+        std::int64_t steps = 0;
+        sqlite3_progress_handler(
+            shop.db.raw(), 1,
+            [](void* count) {
+                ++*static_cast<std::int64_t*>(count);
+                return 0;
+            },
+            &steps);
+        auto saved = finalise_bill(shop, draft(R"({"lines":[[1,null,null,"",1000]]})"));
+        sqlite3_progress_handler(shop.db.raw(), 0, nullptr, nullptr);
+        EXPECT_TRUE(saved) << (saved ? "" : saved.error().text());
+        return steps;
+    };
+    const auto few = steps_of_a_sale(3);
+    const auto many = steps_of_a_sale(2000);
+    EXPECT_LT(many, few + few / 4) << few << " steps after 3 bills, " << many << " after 2,000";
 }
 
 TEST_F(FinaliseTest, ACostBeyondSixtyFourBitsIsRefused) {

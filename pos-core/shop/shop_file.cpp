@@ -224,6 +224,20 @@ const Addition kLaterIndexes[] = {
     // Cancelling a bill reverses the stock moves it made itself, and a
     // return puts back only what its sale took out of stock.
     {"stock_moves_ref", "CREATE INDEX stock_moves_ref ON stock_moves(ref_id,kind)"},
+    // The bills and payments holding an amount that is not a whole number
+    // within 2^36 paise either way: normally none. While a day has none, a
+    // sale can tell from these alone that the day's figures still fit 64
+    // bits, without summing the day.
+    {"bills_outsized",
+     "CREATE INDEX bills_outsized ON bills(session_id) WHERE NOT(typeof(total)='integer' AND total BETWEEN "
+     "-68719476736 AND 68719476736 AND typeof(taxable)='integer' AND taxable BETWEEN -68719476736 AND 68719476736 "
+     "AND typeof(discount)='integer' AND discount BETWEEN -68719476736 AND 68719476736 AND typeof(cgst)='integer' "
+     "AND cgst BETWEEN -68719476736 AND 68719476736 AND typeof(sgst)='integer' AND sgst BETWEEN -68719476736 AND "
+     "68719476736 AND typeof(igst)='integer' AND igst BETWEEN -68719476736 AND 68719476736 AND "
+     "typeof(cess)='integer' AND cess BETWEEN -68719476736 AND 68719476736)"},
+    {"payments_outsized",
+     "CREATE INDEX payments_outsized ON payments(bill_id) WHERE NOT(typeof(amount)='integer' AND amount BETWEEN "
+     "-68719476736 AND 68719476736 AND typeof(mode)='text')"},
 };
 
 // The search texts: per item one text holding its own searched texts and

@@ -65,7 +65,9 @@ TEST(Schema, HasTheTablesIndexesAndTriggers) {
                                                               "items_name_nocase",
                                                               "bills_number",
                                                               "stock_moves_stock",
-                                                              "stock_moves_ref"}));
+                                                              "stock_moves_ref",
+                                                              "bills_outsized",
+                                                              "payments_outsized"}));
     EXPECT_EQ(names_of(shop, "trigger"),
               (std::set<std::string>{"audit_no_update", "audit_no_delete", "item_texts_item_insert",
                                      "item_texts_item_update", "item_texts_item_delete", "item_texts_variant_insert",
