@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -219,7 +220,10 @@ Result<Bill> finalise_bill(Shop& shop, const Draft& in) {
         ZPOS_LET(auto first, quote(shop, draft, settings, profile));
         draft.payments.push_back(PaymentIn{.mode = "cash", .amount = first.total, .reference = ""});
     }
-    ZPOS_LET(const auto q, quote(shop, draft, settings, profile));
+    // Which lines are services, as the pricing read their items under this
+    // transaction: they move no stock.
+    std::vector<bool> services;
+    ZPOS_LET(const auto q, quote(shop, draft, settings, profile, services));
     if (q.balance >= 1) return fail("{} is still to be paid", money_text(q.balance, profile.grouping));
     if (q.total < q.paid_other)
         return fail("card, UPI and other payments are more than the bill; only cash can give change");
@@ -329,6 +333,7 @@ Result<Bill> finalise_bill(Shop& shop, const Draft& in) {
 
     std::int64_t line_no = 0;
     for (const auto& l : q.lines) {
+        const bool service = services[static_cast<std::size_t>(line_no)];
         ++line_no;
         ZPOS_LET(auto st, shop.db.prepare("INSERT INTO bill_lines(bill_id,line_no,item_id,variant_id,batch_id,name,hsn,"
                                           "unit,qty,factor,base_qty,price,mrp,gross,discount,taxable,tax_bp,cess_bp,"
@@ -360,10 +365,7 @@ Result<Bill> finalise_bill(Shop& shop, const Draft& in) {
             .bind(24, l.cost)
             .bind(25, l.serial);
         ZPOS_TRY(st.run());
-        ZPOS_LET(auto service_st, shop.db.prepare("SELECT is_service FROM items WHERE id=?1"));
-        service_st.bind(1, l.item_id);
-        ZPOS_LET(auto is_service, service_st.one_int64());
-        if (is_service != 1) {
+        if (!service) {
             ZPOS_TRY(write_stock_move(shop, draft.outlet_id, l.item_id, l.variant_id, l.batch_id, -l.base_qty, l.cost,
                                       "sale", bill_id, draft.date, ""));
         }

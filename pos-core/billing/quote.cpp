@@ -107,6 +107,7 @@ struct Pricing {
 struct LineBasis {
     std::int64_t net = 0;  // gross less the line's own discount: its weight in the bill discount
     bool inclusive = false;
+    bool service = false;  // the item's is_service: a service moves no stock
 };
 
 std::unexpected<PosError> line_too_large(std::size_t number) {
@@ -121,6 +122,19 @@ Result<std::optional<std::int64_t>> list_price_for(Shop& shop, std::int64_t list
                                       "variant_id IN (?3,0) ORDER BY variant_id DESC LIMIT 1"));
     st.bind(1, list_id).bind(2, item_id).bind(3, variant_id);
     return st.maybe_int64();
+}
+
+// The stock of an item or variant at the outlet (0: at all outlets), as
+// stock_on_hand counts it. For one outlet the outlet is compared on its own,
+// so the ledger's stock index reads that outlet's moves alone; "every
+// outlet or this one" read the moves of all of them.
+Result<std::int64_t> stock_at(Shop& shop, std::int64_t item_id, std::optional<std::int64_t> variant_id,
+                              std::int64_t outlet_id) {
+    if (outlet_id == 0) return stock_on_hand(shop, item_id, variant_id, 0);
+    ZPOS_LET(auto st, shop.db.prepare("SELECT COALESCE(SUM(qty),0) FROM stock_moves WHERE item_id=?1 AND "
+                                      "variant_id=?2 AND outlet_id=?3"));
+    st.bind(1, item_id).bind(2, variant_id.value_or(0)).bind(3, outlet_id);
+    return st.one_int64();
 }
 
 Result<QuoteLine> price_line(Pricing& p, const DraftLine& in, std::size_t number, LineBasis& basis) {
@@ -224,7 +238,7 @@ Result<QuoteLine> price_line(Pricing& p, const DraftLine& in, std::size_t number
     if (batch) {
         line.stock = batch->stock;
     } else {
-        ZPOS_LET(line.stock, stock_on_hand(p.shop, it.id, in.variant_id, p.draft.outlet_id));
+        ZPOS_LET(line.stock, stock_at(p.shop, it.id, in.variant_id, p.draft.outlet_id));
     }
     {
         // What this line and the earlier lines of the same stock take from it.
@@ -258,6 +272,7 @@ Result<QuoteLine> price_line(Pricing& p, const DraftLine& in, std::size_t number
     line.name = variant ? fmt::format("{} ({})", it.name, variant_label(*variant)) : it.name;
     basis.net = line.gross - line.discount;
     basis.inclusive = it.price_includes_tax;
+    basis.service = it.is_service;
     return line;
 }
 
@@ -312,12 +327,55 @@ std::optional<std::int64_t> sum_priced_line_values(std::span<const QuoteLine> li
     return narrow(sum);
 }
 
+namespace {
+
+// One read of the file for a whole quote made outside a save: each of its
+// many small reads would otherwise take and drop the file's read lock by
+// itself, which costs more than most of the reads do. Inside a save's
+// transaction the quote reads under that one. A snapshot that cannot be
+// taken leaves the reads to take their own, as they did.
+class ReadSnapshot {
+public:
+    explicit ReadSnapshot(Shop& shop)
+        : db_(shop.db.in_transaction() ? nullptr : &shop.db), taken_(db_ && db_->exec("BEGIN")) {}
+    ~ReadSnapshot() {
+        if (taken_ && db_->in_transaction()) (void)db_->exec("COMMIT");
+    }
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+private:
+    db::Connection* db_;
+    bool taken_;
+};
+
+Result<Quote> price_draft(Shop& shop, const Draft& draft, const Settings& settings, const CountryProfile& profile,
+                          std::vector<bool>* services);
+
+}  // namespace
+
 Result<Quote> quote(Shop& shop, const Draft& draft) {
+    ReadSnapshot snapshot(shop);
     ZPOS_LET(const Settings settings, load_settings(shop));
-    return quote(shop, draft, settings, country_profile(settings));
+    return price_draft(shop, draft, settings, country_profile(settings), nullptr);
 }
 
 Result<Quote> quote(Shop& shop, const Draft& draft, const Settings& settings, const CountryProfile& profile) {
+    ReadSnapshot snapshot(shop);
+    return price_draft(shop, draft, settings, profile, nullptr);
+}
+
+Result<Quote> quote(Shop& shop, const Draft& draft, const Settings& settings, const CountryProfile& profile,
+                    std::vector<bool>& services) {
+    ReadSnapshot snapshot(shop);
+    services.clear();
+    return price_draft(shop, draft, settings, profile, &services);
+}
+
+namespace {
+
+Result<Quote> price_draft(Shop& shop, const Draft& draft, const Settings& settings, const CountryProfile& profile,
+                          std::vector<bool>* services) {
     Pricing p{shop, settings, profile, draft, draft.date, std::nullopt, {}};
     if (p.date.empty()) {
         ZPOS_LET(p.date, shop_today(shop.db));
@@ -349,6 +407,9 @@ Result<Quote> quote(Shop& shop, const Draft& draft, const Settings& settings, co
     for (std::size_t i = 0; i < draft.lines.size(); ++i) {
         ZPOS_LET(auto line, price_line(p, draft.lines[i], i + 1, bases[i]));
         q.lines.push_back(std::move(line));
+    }
+    if (services) {
+        for (const auto& b : bases) services->push_back(b.service);
     }
 
     // The bill discount, spread over the lines by their nets.
@@ -437,5 +498,7 @@ Result<Quote> quote(Shop& shop, const Draft& draft, const Settings& settings, co
         return bill_too_large();
     return q;
 }
+
+}  // namespace
 
 }  // namespace zpos

@@ -109,6 +109,12 @@ Result<Quote> quote(Shop& shop, const Draft& draft);
 // operation that prices a draft reads them once in all.
 Result<Quote> quote(Shop& shop, const Draft& draft, const Settings& settings, const CountryProfile& profile);
 
+// The same, also telling for each line whether its item is a service (one
+// that moves no stock), as the pricing read the item: a save that prices
+// and writes under one transaction need not read its items again.
+Result<Quote> quote(Shop& shop, const Draft& draft, const Settings& settings, const CountryProfile& profile,
+                    std::vector<bool>& services);
+
 // Spreads `amount` over the weights: each share is amount × weight / (sum of
 // the weights), truncated toward zero in 128 bits, and what that leaves goes
 // to the largest weight (the last of equally largest ones), so the shares add

@@ -847,6 +847,24 @@ TEST_F(QuoteTest, FiguresBeyond64BitsAreRefusedNotCut) {
     EXPECT_EQ(q.balance, 0);
 }
 
+// A quote reads the file as of one moment and keeps no hold on it after:
+// answered or refused, a save can begin at once. Made inside a save, it
+// leaves the save's transaction as it was.
+TEST_F(QuoteTest, AQuoteKeepsNoHoldOnTheFile) {
+    for (const char* json : {R"({"lines":[[2,null,null,"",1000]]})", R"({"lines":[[99,null,null,"",1000]]})",
+                             R"({"lines":[[2,null,null,"",1000]],"payments":[["Cash",100]]})"}) {
+        (void)quote(shop, draft(json));
+        EXPECT_FALSE(shop.db.in_transaction()) << json;
+        auto settings = must(load_settings(shop));
+        (void)quote(shop, draft(json), settings, country_profile(settings));
+        EXPECT_FALSE(shop.db.in_transaction()) << json;
+    }
+    auto save = must(db::Transaction::begin(shop.db));
+    EXPECT_EQ(priced(R"({"lines":[[2,null,null,"",1000]]})").total, 2200);
+    EXPECT_TRUE(shop.db.in_transaction());
+    EXPECT_TRUE(Result<void>(save.commit()));
+}
+
 TEST(SumPricedLineValues, CostOfTheGoodsOrNothingPast64Bits) {
     auto line = [](std::int64_t base_qty, std::int64_t cost) {
         QuoteLine l;
