@@ -42,7 +42,7 @@ T must(zpos::Result<T> result, const char* what) {
 zpos::Draft long_draft(const History& h, std::int64_t lines, std::int64_t k) {
     zpos::Draft d;
     d.outlet_id = 1;
-    d.counter = "1";
+    d.counter = std::string("1");  // GCC 12 warns falsely of overlap on assigning the literal
     d.date = h.first_open_day;
     for (std::int64_t i = 0; i < lines; ++i) {
         zpos::DraftLine l;

@@ -47,8 +47,10 @@ T must(zpos::Result<T> result) {
     return std::move(*result);
 }
 
-// The history's shop with its first day after the history open at counter
-// 1 (a kept file may have it open from an earlier run).
+// The history's shop with a day of its own open at counter 1 of the main
+// outlet, on the day after the history: a kept file's day left open by an
+// earlier run is closed first, so each run sells into a day as new as it
+// would be on a fresh file.
 struct FinaliseShop {
     zpos::bench::HistoryShop& history = zpos::bench::history_shop();
     zpos::Shop& shop = *history.shop;
@@ -58,8 +60,11 @@ struct FinaliseShop {
     std::int64_t turn = 0;
 
     FinaliseShop() {
-        auto open = must(zpos::current_session(shop, 1, "1"));
-        session_id = open ? open->id : must(zpos::open_day(shop, 1, "1", history.history.first_open_day, 0));
+        if (auto open = must(zpos::current_session(shop, 1, "1"))) {
+            const auto day = must(zpos::day_summary(shop, open->id));
+            must(zpos::close_day(shop, open->id, day.expected_cash, "", ""));
+        }
+        session_id = must(zpos::open_day(shop, 1, "1", history.history.first_open_day, 0));
         auto st = must(zpos::Result<zpos::db::Stmt>(
             shop.db.prepare("SELECT COALESCE(MAX(seq),0) FROM bills WHERE outlet_id=1 AND kind='sale' AND fy='bare'")));
         turn = must(zpos::Result<std::int64_t>(st.one_int64()));
@@ -72,7 +77,7 @@ struct FinaliseShop {
 zpos::Draft draft_for(const zpos::bench::History& h, std::int64_t turn) {
     zpos::Draft d;
     d.outlet_id = 1;
-    d.counter = "1";
+    d.counter = std::string("1");  // GCC 12 warns falsely of overlap on assigning the literal
     d.date = h.first_open_day;
     for (std::int64_t k = 0; k < kLines; ++k) {
         zpos::DraftLine l;
