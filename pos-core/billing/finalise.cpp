@@ -1,7 +1,6 @@
 #include "billing/finalise.h"
 
 #include <charconv>
-#include <iterator>
 #include <limits>
 #include <map>
 #include <optional>
@@ -74,37 +73,37 @@ bool is_overflow(const PosError& e) {
 // instead of the day.
 constexpr std::int64_t kPlainAmount = std::int64_t{1} << 36;
 
-constexpr const char* kOutsizedBillOfDay =
-    "SELECT 1 FROM bills WHERE session_id=?1 AND NOT(typeof(total)='integer' AND total BETWEEN -68719476736 AND "
-    "68719476736 AND typeof(taxable)='integer' AND taxable BETWEEN -68719476736 AND 68719476736 AND "
-    "typeof(discount)='integer' AND discount BETWEEN -68719476736 AND 68719476736 AND typeof(cgst)='integer' AND "
-    "cgst BETWEEN -68719476736 AND 68719476736 AND typeof(sgst)='integer' AND sgst BETWEEN -68719476736 AND "
+// What the bound is made of, in one statement:
+//   0, 1  whether the day has an outsized bill, or an outsized payment (the
+//         outsized payments are read first, then whether one is on a bill
+//         of the day)
+//   2, 3  the first and the last bill id of the day
+//   4, 5  the first and the last payment id of the file
+//   6-9   the day's figures from other tables than its bills, summed as the
+//         summary sums them: the bill does not change them, and they are few
+constexpr const char* kDayBound =
+    "SELECT EXISTS(SELECT 1 FROM bills WHERE session_id=?1 AND NOT(typeof(total)='integer' AND total BETWEEN "
+    "-68719476736 AND 68719476736 AND typeof(taxable)='integer' AND taxable BETWEEN -68719476736 AND 68719476736 "
+    "AND typeof(discount)='integer' AND discount BETWEEN -68719476736 AND 68719476736 AND typeof(cgst)='integer' "
+    "AND cgst BETWEEN -68719476736 AND 68719476736 AND typeof(sgst)='integer' AND sgst BETWEEN -68719476736 AND "
     "68719476736 AND typeof(igst)='integer' AND igst BETWEEN -68719476736 AND 68719476736 AND "
-    "typeof(cess)='integer' AND cess BETWEEN -68719476736 AND 68719476736) LIMIT 1";
-// The outsized payments first, then whether one is on a bill of the day.
-constexpr const char* kOutsizedPaymentOfDay =
-    "SELECT 1 FROM payments p CROSS JOIN bills b ON b.id=p.bill_id WHERE NOT(typeof(p.amount)='integer' AND "
-    "p.amount BETWEEN -68719476736 AND 68719476736 AND typeof(p.mode)='text') AND b.session_id=?1 LIMIT 1";
+    "typeof(cess)='integer' AND cess BETWEEN -68719476736 AND 68719476736)),"
+    "EXISTS(SELECT 1 FROM payments p CROSS JOIN bills b ON b.id=p.bill_id WHERE NOT(typeof(p.amount)='integer' AND "
+    "p.amount BETWEEN -68719476736 AND 68719476736 AND typeof(p.mode)='text') AND b.session_id=?1),"
+    "(SELECT id FROM bills WHERE session_id=?1 ORDER BY id LIMIT 1),"
+    "(SELECT id FROM bills WHERE session_id=?1 ORDER BY id DESC LIMIT 1),"
+    "(SELECT MIN(id) FROM payments),(SELECT MAX(id) FROM payments),"
+    "(SELECT -SUM(amount) FROM customer_txns WHERE session_id=?1 AND mode='cash' AND kind='receipt'),"
+    "(SELECT SUM(amount) FROM cash_moves WHERE session_id=?1 AND kind='pay_in'),"
+    "(SELECT SUM(amount) FROM cash_moves WHERE session_id=?1 AND kind='pay_out'),"
+    "(SELECT -SUM(amount) FROM supplier_txns WHERE session_id=?1 AND mode='cash' "
+    "AND kind IN ('payment','purchase_paid'))";
 
-// The day's figures that come from other tables than its bills, as the
-// summary sums them: the bill does not change them, and they are few.
-constexpr const char* kCashOfDay[] = {
-    "SELECT -SUM(amount) FROM customer_txns WHERE session_id=?1 AND mode='cash' AND kind='receipt'",
-    "SELECT SUM(amount) FROM cash_moves WHERE session_id=?1 AND kind='pay_in'",
-    "SELECT SUM(amount) FROM cash_moves WHERE session_id=?1 AND kind='pay_out'",
-    "SELECT -SUM(amount) FROM supplier_txns WHERE session_id=?1 AND mode='cash' "
-    "AND kind IN ('payment','purchase_paid')",
-};
-
-// How many ids lie between the first and the last row a query finds, at
-// least as many as the rows themselves; 0 when it finds none.
-Result<Int128> id_span(Shop& shop, std::string_view first_sql, std::string_view last_sql, std::int64_t session_id) {
-    ZPOS_LET(auto first_st, shop.db.prepare(first_sql));
-    if (first_st.parameter_count() > 0) first_st.bind(1, session_id);
-    ZPOS_LET(auto first, first_st.maybe_int64());
-    ZPOS_LET(auto last_st, shop.db.prepare(last_sql));
-    if (last_st.parameter_count() > 0) last_st.bind(1, session_id);
-    ZPOS_LET(auto last, last_st.maybe_int64());
+// How many ids lie from `first` to `last`, at least as many as the rows
+// between them; 0 when there are none.
+Result<Int128> id_span(const db::Stmt& st, int first_column) {
+    ZPOS_LET(auto first, st.opt_int64(first_column));
+    ZPOS_LET(auto last, st.opt_int64(first_column + 1));
     if (!first || !last) return Int128(0);
     return static_cast<Int128>(*last) - *first + 1;
 }
@@ -127,30 +126,24 @@ struct Span {
 Result<bool> day_surely_countable(Shop& shop, const Session& day) {
     // A day with a count saved also measures the count against the cash.
     if (day.counted_cash) return false;
-    for (const char* sql : {kOutsizedBillOfDay, kOutsizedPaymentOfDay}) {
-        ZPOS_LET(auto st, shop.db.prepare(sql));
-        st.bind(1, day.id);
-        ZPOS_LET(auto outsized, st.maybe_int64());
-        if (outsized) return false;
-    }
+    ZPOS_LET(auto st, shop.db.prepare(kDayBound));
+    st.bind(1, day.id);
+    ZPOS_LET(bool row, st.step());
+    if (!row) return false;
+    ZPOS_LET(auto outsized_bill, st.int64(0));
+    ZPOS_LET(auto outsized_payment, st.int64(1));
+    if (outsized_bill != 0 || outsized_payment != 0) return false;
     constexpr Int128 kTop = std::numeric_limits<std::int64_t>::max();
-    ZPOS_LET(const Int128 bills, id_span(shop, "SELECT id FROM bills WHERE session_id=?1 ORDER BY id LIMIT 1",
-                                         "SELECT id FROM bills WHERE session_id=?1 ORDER BY id DESC LIMIT 1", day.id));
+    ZPOS_LET(const Int128 bills, id_span(st, 2));
     // A bill's tax is four amounts added together.
     if (bills * 4 * kPlainAmount > kTop) return false;
     // Every payment of the file, which the day's payments cannot outnumber.
-    ZPOS_LET(const Int128 payments,
-             id_span(shop, "SELECT MIN(id) FROM payments", "SELECT MAX(id) FROM payments", day.id));
+    ZPOS_LET(const Int128 payments, id_span(st, 4));
     const Int128 paid = payments * kPlainAmount;
     if (paid > kTop) return false;
-
-    std::int64_t cash[std::size(kCashOfDay)] = {};
-    for (std::size_t i = 0; i < std::size(kCashOfDay); ++i) {
-        ZPOS_LET(auto st, shop.db.prepare(kCashOfDay[i]));
-        st.bind(1, day.id);
-        ZPOS_LET(bool row, st.step());
-        if (!row) continue;
-        ZPOS_LET(auto value, st.opt_int64(0));
+    Int128 cash[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        ZPOS_LET(auto value, st.opt_int64(6 + i));
         cash[i] = value.value_or(0);
     }
     const auto [received, pay_in, pay_out, paid_suppliers] = cash;
@@ -158,8 +151,8 @@ Result<bool> day_surely_countable(Shop& shop, const Session& day) {
     // the cash sales and refunds anywhere within what the payments allow.
     Span expected{day.opening_cash, day.opening_cash};
     return expected.add(-paid, paid) && expected.add(received, received) && expected.add(pay_in, pay_in) &&
-           expected.add(-Int128(pay_out), -Int128(pay_out)) && expected.add(-paid, paid) &&
-           expected.add(-Int128(paid_suppliers), -Int128(paid_suppliers));
+           expected.add(-pay_out, -pay_out) && expected.add(-paid, paid) &&
+           expected.add(-paid_suppliers, -paid_suppliers);
 }
 // ---- end of the day's figures ----
 
