@@ -181,7 +181,7 @@ Result<BillNumber> next_bill_number(Shop& shop, std::int64_t outlet_id, std::str
 }
 
 Result<BillNumber> next_bill_number(Shop& shop, std::int64_t outlet_id, std::string_view kind, std::string_view date) {
-    ZPOS_LET(auto settings, load_settings(shop));
+    ZPOS_LET(auto settings, current_settings(shop));
     return next_bill_number(shop, outlet_id, kind, date, country_profile(settings));
 }
 
@@ -192,7 +192,7 @@ Result<Bill> finalise_bill(Shop& shop, const Draft& in) {
     // last write: stock, the day, store credit and the customer's account
     // and points cannot change between being checked and being used.
     ZPOS_LET(auto tx, db::Transaction::begin(shop.db));
-    ZPOS_LET(const auto settings, load_settings(shop));
+    ZPOS_LET(const auto settings, current_settings(shop));
     const CountryProfile& profile = country_profile(settings);
 
     Draft draft = in;

@@ -354,9 +354,22 @@ Result<Quote> price_draft(Shop& shop, const Draft& draft, const Settings& settin
 
 }  // namespace
 
+Result<Settings> current_settings(Shop& shop) {
+    ZPOS_LET(auto st, shop.db.prepare("SELECT value FROM meta WHERE key='settings'"));
+    ZPOS_LET(auto text, st.maybe_text());
+    if (!text) return default_settings();
+    struct Parsed {
+        std::string text;
+        Settings settings;
+    };
+    thread_local std::optional<Parsed> last;
+    if (!last || last->text != *text) last = Parsed{*text, parse_settings_json(*text).value_or(default_settings())};
+    return last->settings;
+}
+
 Result<Quote> quote(Shop& shop, const Draft& draft) {
     ReadSnapshot snapshot(shop);
-    ZPOS_LET(const Settings settings, load_settings(shop));
+    ZPOS_LET(const Settings settings, current_settings(shop));
     return price_draft(shop, draft, settings, country_profile(settings), nullptr);
 }
 

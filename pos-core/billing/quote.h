@@ -98,6 +98,12 @@ struct Quote {
     bool operator==(const Quote&) const = default;
 };
 
+// The settings exactly as load_settings answers them. Their stored text is
+// read every time, but parsed again only when it differs from the text this
+// thread parsed last: the till reads them for every quote and every sale,
+// and parsing them costs more than most of what a sale reads.
+Result<Settings> current_settings(Shop& shop);
+
 // Prices the draft, reading the settings and the country profile once. The
 // first fault is the answer: a bad date, customer, outlet, item, quantity,
 // size/colour, unit, batch, price, stock (the lines of one stock counted

@@ -847,6 +847,41 @@ TEST_F(QuoteTest, FiguresBeyond64BitsAreRefusedNotCut) {
     EXPECT_EQ(q.balance, 0);
 }
 
+// The settings a quote and a sale read are load_settings' answer after
+// every change of the stored text, however they were read before.
+TEST_F(QuoteTest, TheSettingsReadAreAlwaysTheStoredOnes) {
+    auto s = must(load_settings(shop));
+    s.round_to = 50;
+    const std::string rounded = settings_to_json(s);
+    const char* texts[] = {
+        rounded.c_str(),
+        R"({"round_to":7})",
+        "not json",
+        R"({"round_to":7,"round_to":9})",
+        rounded.c_str(),
+        nullptr,  // no row at all
+        R"({"round_to":7})",
+    };
+    for (const char* text : texts) {
+        exec("DELETE FROM meta WHERE key='settings'");
+        if (text) {
+            auto st = must(shop.db.prepare("INSERT INTO meta(key,value) VALUES('settings',?1)"));
+            st.bind(1, text);
+            ASSERT_TRUE(Result<void>(st.run()));
+        }
+        const auto stored = must(load_settings(shop));
+        EXPECT_EQ(must(current_settings(shop)), stored) << (text ? text : "no row");
+        EXPECT_EQ(priced(R"({"lines":[[2,null,null,"",1000]]})").total,
+                  stored.round_to >= 2 ? (2205 + stored.round_to / 2) / stored.round_to * stored.round_to : 2205)
+            << (text ? text : "no row");
+    }
+    // A text that is not text at all is the database's complaint, as there.
+    exec("UPDATE meta SET value=x'00' WHERE key='settings'");
+    auto read = current_settings(shop);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().text(), load_settings(shop).error().text());
+}
+
 // A quote reads the file as of one moment and keeps no hold on it after:
 // answered or refused, a save can begin at once. Made inside a save, it
 // leaves the save's transaction as it was.
