@@ -11,6 +11,7 @@
 #include <fmt/ranges.h>
 
 #include "base/dates.h"
+#include "base/rows.h"
 #include "base/text.h"
 #include "items/item.h"
 #include "items/stock.h"
@@ -137,8 +138,48 @@ Result<std::int64_t> stock_at(Shop& shop, std::int64_t item_id, std::optional<st
     return st.one_int64();
 }
 
+// The item as `item` loads it, through the same statements and strict
+// reads, except that its variants and units are read only when it has
+// some: most items have neither, and each read is a statement of its own.
+Result<Item> item_to_price(Shop& shop, std::int64_t id) {
+    static const std::string item_sql = fmt::format(
+        "SELECT {},EXISTS(SELECT 1 FROM variants WHERE item_id=?1),EXISTS(SELECT 1 FROM units WHERE "
+        "item_id=?1) FROM items WHERE id=?1",
+        db::columns<Item>());
+    static const int has_variants = static_cast<int>(std::ranges::count(db::columns<Item>(), ',')) + 1;
+    static const std::string variants_sql =
+        fmt::format("SELECT {} FROM variants WHERE item_id=?1 ORDER BY id", db::columns<Variant>());
+    static const std::string units_sql =
+        fmt::format("SELECT {} FROM units WHERE item_id=?1 ORDER BY id", db::columns<AltUnit>());
+    Item out;
+    bool variants = false;
+    bool units = false;
+    {
+        ZPOS_LET(auto st, shop.db.prepare(item_sql));
+        st.bind(1, id);
+        ZPOS_LET(bool row, st.step());
+        if (!row) return not_found("item {}", id);
+        ZPOS_LET(out, db::read_row<Item>(st));
+        ZPOS_LET(auto v, st.int64(has_variants));
+        ZPOS_LET(auto u, st.int64(has_variants + 1));
+        variants = v != 0;
+        units = u != 0;
+    }
+    if (variants) {
+        ZPOS_LET(auto st, shop.db.prepare(variants_sql));
+        st.bind(1, id);
+        ZPOS_LET(out.variants, db::read_all<Variant>(st));
+    }
+    if (units) {
+        ZPOS_LET(auto st, shop.db.prepare(units_sql));
+        st.bind(1, id);
+        ZPOS_LET(out.units, db::read_all<AltUnit>(st));
+    }
+    return out;
+}
+
 Result<QuoteLine> price_line(Pricing& p, const DraftLine& in, std::size_t number, LineBasis& basis) {
-    ZPOS_LET(const Item it, item(p.shop, in.item_id));
+    ZPOS_LET(const Item it, item_to_price(p.shop, in.item_id));
     if (in.qty < 1) return fail("line {}: quantity must be more than zero", number);
 
     const Variant* variant = nullptr;

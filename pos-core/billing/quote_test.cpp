@@ -10,6 +10,7 @@
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
+#include "items/item.h"
 #include "items/stock.h"
 #include "shop/settings.h"
 #include "shop/test_fixture.h"
@@ -880,6 +881,33 @@ TEST_F(QuoteTest, TheSettingsReadAreAlwaysTheStoredOnes) {
     auto read = current_settings(shop);
     ASSERT_FALSE(read);
     EXPECT_EQ(read.error().text(), load_settings(shop).error().text());
+}
+
+// A line's item is read as `item` reads it: a row that `item` cannot read
+// refuses the quote with the same complaint, whether the fault is in the
+// item, one of its variants or one of its units.
+TEST_F(QuoteTest, AnItemThatCannotBeReadRefusesTheQuoteAsItsReadDoes) {
+    const struct {
+        const char* change;
+        const char* undo;
+        std::int64_t item;
+    } cases[] = {
+        {"UPDATE items SET tax_bp='x' WHERE id=2", "UPDATE items SET tax_bp=500 WHERE id=2", 2},
+        {"UPDATE items SET scale_code=x'07' WHERE id=2", "UPDATE items SET scale_code='' WHERE id=2", 2},
+        {"UPDATE variants SET price='x' WHERE id=11", "UPDATE variants SET price=45000 WHERE id=11", 3},
+        {"UPDATE units SET factor=1.5 WHERE item_id=2 AND unit='box'",
+         "UPDATE units SET factor=12000 WHERE item_id=2 AND unit='box'", 2},
+    };
+    for (const auto& c : cases) {
+        exec(c.change);
+        auto read = item(shop, c.item);
+        ASSERT_FALSE(read) << c.change;
+        EXPECT_EQ(refusal(fmt::format(R"({{"lines":[[{},{},null,"",1000]]}})", c.item, c.item == 3 ? "11" : "null")),
+                  read.error().text())
+            << c.change;
+        exec(c.undo);
+        EXPECT_TRUE(item(shop, c.item)) << c.undo;
+    }
 }
 
 // A quote reads the file as of one moment and keeps no hold on it after:
