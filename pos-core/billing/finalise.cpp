@@ -213,10 +213,10 @@ Result<Bill> finalise_bill(Shop& shop, const Draft& in) {
         ZPOS_LET(auto first, quote(shop, draft, settings, profile));
         draft.payments.push_back(PaymentIn{.mode = "cash", .amount = first.total, .reference = ""});
     }
-    // Which lines are services, as the pricing read their items under this
-    // transaction: they move no stock.
-    std::vector<bool> services;
-    ZPOS_LET(const auto q, quote(shop, draft, settings, profile, services));
+    // Which lines are services (they move no stock) and the customer, as
+    // the pricing read them under this transaction.
+    PricingReads reads;
+    ZPOS_LET(const auto q, quote(shop, draft, settings, profile, reads));
     if (q.balance >= 1) return fail("{} is still to be paid", money_text(q.balance, profile.grouping));
     if (q.total < q.paid_other)
         return fail("card, UPI and other payments are more than the bill; only cash can give change");
@@ -238,10 +238,11 @@ Result<Bill> finalise_bill(Shop& shop, const Draft& in) {
             return fail("this bill has a prescription medicine: enter the doctor / prescription reference");
     }
 
-    std::optional<Customer> buyer;
+    // The customer the pricing read under this lock, with its balance: a
+    // second read could not differ, and sums the whole account again.
+    const std::optional<Customer>& buyer = reads.customer;
     std::string name, phone, gstin;
     if (draft.customer_id) {
-        ZPOS_LET(buyer, customer(shop, *draft.customer_id));
         name = buyer->name;
         phone = buyer->phone;
         gstin = buyer->gstin;
@@ -326,7 +327,7 @@ Result<Bill> finalise_bill(Shop& shop, const Draft& in) {
 
     std::int64_t line_no = 0;
     for (const auto& l : q.lines) {
-        const bool service = services[static_cast<std::size_t>(line_no)];
+        const bool service = reads.services[static_cast<std::size_t>(line_no)];
         ++line_no;
         ZPOS_LET(auto st, shop.db.prepare("INSERT INTO bill_lines(bill_id,line_no,item_id,variant_id,batch_id,name,hsn,"
                                           "unit,qty,factor,base_qty,price,mrp,gross,discount,taxable,tax_bp,cess_bp,"

@@ -391,7 +391,7 @@ private:
 };
 
 Result<Quote> price_draft(Shop& shop, const Draft& draft, const Settings& settings, const CountryProfile& profile,
-                          std::vector<bool>* services);
+                          PricingReads* reads);
 
 }  // namespace
 
@@ -420,16 +420,16 @@ Result<Quote> quote(Shop& shop, const Draft& draft, const Settings& settings, co
 }
 
 Result<Quote> quote(Shop& shop, const Draft& draft, const Settings& settings, const CountryProfile& profile,
-                    std::vector<bool>& services) {
+                    PricingReads& reads) {
     ReadSnapshot snapshot(shop);
-    services.clear();
-    return price_draft(shop, draft, settings, profile, &services);
+    reads = PricingReads{};
+    return price_draft(shop, draft, settings, profile, &reads);
 }
 
 namespace {
 
 Result<Quote> price_draft(Shop& shop, const Draft& draft, const Settings& settings, const CountryProfile& profile,
-                          std::vector<bool>* services) {
+                          PricingReads* reads) {
     Pricing p{shop, settings, profile, draft, draft.date, std::nullopt, {}};
     if (p.date.empty()) {
         ZPOS_LET(p.date, shop_today(shop.db));
@@ -462,8 +462,9 @@ Result<Quote> price_draft(Shop& shop, const Draft& draft, const Settings& settin
         ZPOS_LET(auto line, price_line(p, draft.lines[i], i + 1, bases[i]));
         q.lines.push_back(std::move(line));
     }
-    if (services) {
-        for (const auto& b : bases) services->push_back(b.service);
+    if (reads) {
+        for (const auto& b : bases) reads->services.push_back(b.service);
+        reads->customer = p.customer;
     }
 
     // The bill discount, spread over the lines by their nets.

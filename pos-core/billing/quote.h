@@ -15,6 +15,7 @@
 #include "base/describe.h"
 #include "base/tax.h"
 #include "billing/draft.h"
+#include "parties/parties.h"
 #include "shop/shop.h"
 
 namespace zpos {
@@ -115,11 +116,18 @@ Result<Quote> quote(Shop& shop, const Draft& draft);
 // operation that prices a draft reads them once in all.
 Result<Quote> quote(Shop& shop, const Draft& draft, const Settings& settings, const CountryProfile& profile);
 
-// The same, also telling for each line whether its item is a service (one
-// that moves no stock), as the pricing read the item: a save that prices
-// and writes under one transaction need not read its items again.
+// What pricing read besides the quote: for each line whether its item is a
+// service (one that moves no stock), and the draft's customer with its
+// balance. A save that prices and writes under one transaction need not
+// read them again.
+struct PricingReads {
+    std::vector<bool> services;
+    std::optional<Customer> customer;
+};
+
+// The quote, with what the pricing read kept in `reads`.
 Result<Quote> quote(Shop& shop, const Draft& draft, const Settings& settings, const CountryProfile& profile,
-                    std::vector<bool>& services);
+                    PricingReads& reads);
 
 // Spreads `amount` over the weights: each share is amount × weight / (sum of
 // the weights), truncated toward zero in 128 bits, and what that leaves goes
