@@ -146,7 +146,8 @@ Result<Item> item_to_price(Shop& shop, std::int64_t id) {
         "SELECT {},EXISTS(SELECT 1 FROM variants WHERE item_id=?1),EXISTS(SELECT 1 FROM units WHERE "
         "item_id=?1) FROM items WHERE id=?1",
         db::columns<Item>());
-    static const int has_variants = static_cast<int>(std::ranges::count(db::columns<Item>(), ',')) + 1;
+    // The two flags follow the item's own columns.
+    static const int flags_column = static_cast<int>(std::ranges::count(db::columns<Item>(), ',')) + 1;
     static const std::string variants_sql =
         fmt::format("SELECT {} FROM variants WHERE item_id=?1 ORDER BY id", db::columns<Variant>());
     static const std::string units_sql =
@@ -160,8 +161,8 @@ Result<Item> item_to_price(Shop& shop, std::int64_t id) {
         ZPOS_LET(bool row, st.step());
         if (!row) return not_found("item {}", id);
         ZPOS_LET(out, db::read_row<Item>(st));
-        ZPOS_LET(auto v, st.int64(has_variants));
-        ZPOS_LET(auto u, st.int64(has_variants + 1));
+        ZPOS_LET(auto v, st.int64(flags_column));
+        ZPOS_LET(auto u, st.int64(flags_column + 1));
         variants = v != 0;
         units = u != 0;
     }
@@ -380,7 +381,9 @@ public:
     explicit ReadSnapshot(Shop& shop)
         : db_(shop.db.in_transaction() ? nullptr : &shop.db), taken_(db_ && db_->exec("BEGIN")) {}
     ~ReadSnapshot() {
-        if (taken_ && db_->in_transaction()) (void)db_->exec("COMMIT");
+        // A read-only transaction always commits; were it ever refused, it
+        // is rolled back rather than left holding the file.
+        if (taken_ && db_->in_transaction() && !db_->exec("COMMIT")) (void)db_->exec("ROLLBACK");
     }
     ReadSnapshot(const ReadSnapshot&) = delete;
     ReadSnapshot& operator=(const ReadSnapshot&) = delete;
