@@ -90,7 +90,9 @@ zpos::Draft draft_for(const zpos::bench::History& h, std::int64_t turn) {
 }
 
 // The rows one sale writes, straight through SQLite's own interface with
-// statements prepared once, with the column lists finalise_bill uses.
+// statements prepared once, with the column lists finalise_bill uses and
+// the draft's items and quantities (which decide where the rows go in the
+// ledger's indexes).
 class BareWriter : zpos::bench::BareWriter {
 public:
     explicit BareWriter(sqlite3* db) : zpos::bench::BareWriter(db) {
@@ -103,10 +105,10 @@ public:
         line_ = prepare(
             "INSERT INTO bill_lines(bill_id,line_no,item_id,variant_id,batch_id,name,hsn,unit,qty,factor,base_qty,"
             "price,mrp,gross,discount,taxable,tax_bp,cess_bp,cgst,sgst,igst,cess,total,cost,serial) VALUES(?1,?2,?3,"
-            "0,0,'Item','3004','pcs',1000,1000,1000,10000,0,10000,0,10000,500,0,250,250,0,0,10500,7000,'')");
+            "0,0,'Item','3004','pcs',?4,1000,?4,10000,0,10000,0,10000,500,0,250,250,0,0,10500,7000,'')");
         move_ = prepare(
             "INSERT INTO stock_moves(outlet_id,item_id,variant_id,batch_id,qty,cost,kind,ref_id,date,note) "
-            "VALUES(1,?1,0,0,-1000,7000,'sale',?2,'2024-03-10','')");
+            "VALUES(1,?1,0,0,?3,7000,'sale',?2,'2024-03-10','')");
         payment_ = prepare("INSERT INTO payments(bill_id,mode,amount,reference) VALUES(?1,'cash',84000,'')");
         audit_ = prepare(
             "INSERT INTO audit_log(user,action,entity,entity_id,detail) VALUES('Owner','create','bill',?1,"
@@ -123,9 +125,9 @@ public:
         const sqlite3_int64 id = sqlite3_last_insert_rowid(db_);
         std::int64_t line_no = 0;
         for (const auto& l : draft.lines) {
-            bind(line_, {id, ++line_no, l.item_id});
+            bind(line_, {id, ++line_no, l.item_id, l.qty});
             ok = ok && run(line_);
-            bind(move_, {l.item_id, id});
+            bind(move_, {l.item_id, id, -l.qty});
             ok = ok && run(move_);
         }
         bind(payment_, {id});
