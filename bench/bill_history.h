@@ -25,11 +25,17 @@
 // Bill i (from 1) is a walk-in's when i % 3 == 1, customer 1's on account
 // when i % 3 == 0, another customer's when i % 3 == 2.
 //
-// Sizes: ZPOS_BENCH_BILLS (1,000 unless set). From 100,000 bills the shop is
-// kept at ZPOS_BENCH_HISTORY_FILE, or else at bills-{N}.zpos in the build
-// folder's bench-data/; a file whose marker (the meta key bench_history)
-// tells another history is made afresh. Benchmarks that save bills add them
-// to a kept file: later runs see those too.
+// Sizes and files: ZPOS_BENCH_BILLS bills (1,000 unless set). The shop is
+// kept in a file when ZPOS_BENCH_HISTORY_FILE names one, and from 100,000
+// bills without it at bills-{N}.zpos in the build folder's bench-data/;
+// smaller ones are made in a temporary folder for the run. A kept file is
+// reused while its marker (the meta key bench_history) tells the same
+// history, and filled afresh when it tells another; a named file without a
+// marker is never touched. Benchmarks that save bills add them to a kept
+// file: later runs see those too.
+//
+// `history_shop()` is the one shop of a run for every benchmark that wants
+// it; `fill_bill_history` fills any new shop, such as a BenchShop's.
 #pragma once
 
 #include <sqlite3.h>
@@ -256,15 +262,16 @@ public:
 
     explicit HistoryShop(const History& h = history_from_env()) : history(h) {
         const char* file = std::getenv("ZPOS_BENCH_HISTORY_FILE");
-        if (h.bills < kKeptFrom && !(file && *file)) {
+        const bool named = file && *file;
+        if (h.bills < kKeptFrom && !named) {
             temp_.emplace("history.zpos");
             shop = &*temp_->shop;
             path = temp_->dir / "history.zpos";
             fill_bill_history(*shop, h);
         } else {
-            path = file && *file ? std::filesystem::path(file)
-                                 : std::filesystem::path(ZPOS_BENCH_DATA_DIR) / fmt::format("bills-{}.zpos", h.bills);
-            open_or_make();
+            path = named ? std::filesystem::path(file)
+                         : std::filesystem::path(ZPOS_BENCH_DATA_DIR) / fmt::format("bills-{}.zpos", h.bills);
+            open_or_make(named);
         }
         auto st = history_detail::must(
             Result<db::Stmt>(shop->db.prepare("SELECT id FROM users WHERE role='owner' ORDER BY id LIMIT 1")));
@@ -279,21 +286,25 @@ public:
     Shop* shop = nullptr;
 
 private:
-    // A kept file with this history's marker is opened; anything else at
-    // that path is replaced by a new fill.
-    void open_or_make() {
+    // A kept file with this history's marker is opened; one with another
+    // marker, or any file at the build folder's own path (a fill that
+    // stopped leaves none), is filled afresh.
+    void open_or_make(bool named) {
         if (std::filesystem::exists(path)) {
+            std::optional<std::string> marker;
             auto opened = open_shop_file(path.string());
-            if (opened && start_using(*opened)) {
-                std::optional<std::string> marker;
+            if (opened) {
                 if (auto st = opened->db.prepare("SELECT value FROM meta WHERE key='bench_history'"))
                     if (auto kept = st->maybe_text()) marker = *kept;
-                if (marker == history.marker()) {
-                    kept_.emplace(std::move(*opened));
-                    shop = &*kept_;
-                    return;
-                }
             }
+            if (opened && marker == history.marker()) {
+                history_detail::must(start_using(*opened));
+                kept_.emplace(std::move(*opened));
+                shop = &*kept_;
+                return;
+            }
+            if (named && !marker)
+                BenchShop::stop(path.string() + " holds no benchmark history: remove it or name another file");
             std::fprintf(stderr, "bench: %s holds another history; filling it again\n", path.string().c_str());
         }
         std::error_code ec;
