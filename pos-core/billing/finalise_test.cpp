@@ -463,6 +463,22 @@ TEST_F(FinaliseTest, ASaleDoesNotSumItsWholeDay) {
     EXPECT_LT(many, few + few / 4) << few << " steps after 3 bills, " << many << " after 2,000";
 }
 
+// A file made before the day's bound had its indexes gets them when put
+// into use, and keeps them without change after.
+TEST_F(FinaliseTest, AnOlderFileGetsTheIndexesOfTheDaysBound) {
+    auto count = [&] {
+        return int_of("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('bills_outsized','payments_outsized')");
+    };
+    ASSERT_EQ(count(), 2);
+    exec("DROP INDEX bills_outsized; DROP INDEX payments_outsized");
+    ASSERT_TRUE(start_using(shop));
+    EXPECT_EQ(count(), 2);
+    const auto changes = int_of("PRAGMA schema_version");
+    ASSERT_TRUE(start_using(shop));
+    EXPECT_EQ(int_of("PRAGMA schema_version"), changes);
+    EXPECT_TRUE(finalise_bill(shop, draft(R"({"lines":[[1,null,null,"",1000]]})")));
+}
+
 TEST_F(FinaliseTest, ACostBeyondSixtyFourBitsIsRefused) {
     // Each line's cost fits a 64-bit count; the two together do not.
     exec("UPDATE items SET cost=5000000000000000000 WHERE id=1");
