@@ -1,97 +1,17 @@
 // Drives the shipped page in Chromium against the loopback test server:
 // start screen, creating a shop, login, navigation by role and locking.
-//
-// Environment: ZPOS_TEST_SERVER (the server program), ZPOS_ARTIFACTS (where
-// screenshots go).
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
-import { chromium } from 'playwright-core';
+import { startHarness } from './harness.js';
 
-const SERVER = process.env.ZPOS_TEST_SERVER;
-const ARTIFACTS = process.env.ZPOS_ARTIFACTS ?? path.resolve('../../build/test-artifacts');
-
-// The page talks to the program through the web view's message handler;
-// here the handler posts each message to the server, which answers as the
-// program would: {ok: answer} or {err: text}.
-function bridgeDouble() {
-  window.webkit = {
-    messageHandlers: {
-      zpos: {
-        postMessage: (message) =>
-          fetch('/bridge', {
-            method: 'POST',
-            headers: { 'content-type': 'application/json' },
-            body: JSON.stringify(message),
-          }).then((r) => r.json()),
-      },
-    },
-  };
-}
-
-let server;
-let base;
-let browser;
+let h;
 let page;
 let work;
-const pageErrors = [];
-
-// The server picks a free port itself and names it on its first line.
-function startServer(env) {
-  return new Promise((resolve, reject) => {
-    const child = spawn(SERVER, ['--port', '0'], { env, stdio: ['ignore', 'pipe', 'inherit'] });
-    let seen = '';
-    const onData = (chunk) => {
-      seen += chunk;
-      const m = /listening on (http:\/\/127\.0\.0\.1:\d+\/)/.exec(seen);
-      if (m) {
-        child.stdout.off('data', onData);
-        child.stdout.resume();
-        resolve({ child, url: m[1] });
-      }
-    };
-    child.stdout.setEncoding('utf8');
-    child.stdout.on('data', onData);
-    child.once('error', reject);
-    child.once('exit', (code) => reject(new Error(`test server ended with ${code}: ${seen}`)));
-  });
-}
-
-async function post(route, body) {
-  const r = await fetch(new URL(route, base), {
-    method: 'POST',
-    headers: { 'content-type': 'application/json' },
-    body: JSON.stringify(body),
-  });
-  const answer = await r.text();
-  assert.equal(r.status, 200, `${route}: ${answer}`);
-  return answer === '' ? null : JSON.parse(answer);
-}
-
-// The answer the next dialog, opener or print call of this command gets.
-function queueAnswer(cmd, reply) {
-  return post('/test/answers', { cmd, ...reply });
-}
 
 function prefs() {
   return JSON.parse(readFileSync(path.join(work, 'data', 'com.drovantics.pos', 'prefs.json'), 'utf8'));
-}
-
-// The dialog, opener and print calls the page made, of one command.
-async function calls(cmd) {
-  const r = await fetch(new URL('/test/calls', base));
-  const all = await r.json();
-  return all.filter((c) => c.cmd === cmd);
-}
-
-// A shop command straight through the bridge, as the page would send it.
-async function pos(cmd, a = {}) {
-  const reply = await post('/bridge', { cmd: 'pos', args: { cmd, a } });
-  assert.ok(!('err' in reply), `${cmd}: ${reply.err}`);
-  return reply.ok;
 }
 
 const text = (selector) => page.locator(selector).innerText();
@@ -126,45 +46,26 @@ async function navLabels() {
 }
 
 before(async () => {
-  assert.ok(SERVER, 'ZPOS_TEST_SERVER names the test server');
-  mkdirSync(ARTIFACTS, { recursive: true });
-  work = mkdtempSync(path.join(tmpdir(), 'zpos-ui-'));
-  const env = { ...process.env, XDG_DATA_HOME: path.join(work, 'data'), HOME: work, TZ: 'Asia/Kolkata' };
-  const started = await startServer(env);
-  server = started.child;
-  base = started.url;
-  browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--no-first-run', '--disable-sync'],
-  });
-  const context = await browser.newContext({ viewport: { width: 1366, height: 840 } });
-  await context.addInitScript(bridgeDouble);
-  page = await context.newPage();
-  page.setDefaultTimeout(10000);
-  page.on('pageerror', (e) => pageErrors.push(e.message));
+  h = await startHarness({ workPrefix: 'zpos-ui-' });
+  ({ page, work } = h);
 });
 
 after(async () => {
-  await browser?.close();
-  if (server && server.exitCode === null) {
-    server.removeAllListeners('exit');
-    server.kill('SIGTERM');
-  }
-  if (work) rmSync(work, { recursive: true, force: true });
+  await h?.stop();
 });
 
 test('start screen, create a shop, log in, navigate by role and lock', async (t) => {
   const shopPath = path.join(work, 'Test Kirana.zpos');
 
   await t.test('the start screen shows the brand and no recent shops', async () => {
-    await page.goto(base);
+    await page.goto(h.base);
     await page.waitForSelector('#recent p');
     assert.equal(await page.title(), 'ZAVRELO POS');
     assert.equal(await text('.banner .brand'), 'ZAVRELO POS');
     assert.equal(await text('.banner .brand b'), 'POS');
     assert.equal(await text('#recent'), 'No recent shops on this computer.');
     assert.equal(await page.locator('body > *:not(script)').count(), 2);
-    await page.screenshot({ path: path.join(ARTIFACTS, 'ui-start.png') });
+    await h.shot('ui-start.png');
   });
 
   await t.test('the create dialog checks the name and follows the GSTIN', async () => {
@@ -180,7 +81,7 @@ test('start screen, create a shop, log in, navigate by role and lock', async (t)
     assert.equal(await text('#flash'), 'Shop name is required');
     assert.equal(await page.getAttribute('#flash', 'class'), 'msg bad');
     assert.equal(await page.locator('.veil').count(), 1);
-    assert.equal((await calls('plugin:dialog|save')).length, 0);
+    assert.equal((await h.calls('plugin:dialog|save')).length, 0);
 
     await page.fill('#ns-tax', '2');
     assert.equal(await page.inputValue('#ns-state'), '');
@@ -191,12 +92,12 @@ test('start screen, create a shop, log in, navigate by role and lock', async (t)
   await t.test('a refused creation is shown over the still open dialog', async () => {
     await page.fill('#ns-name', '  Test Kirana ');
     await page.fill('#ns-pin', '12');
-    await queueAnswer('plugin:dialog|save', { ok: path.join(work, 'refused.zpos') });
+    await h.queueAnswer('plugin:dialog|save', { ok: path.join(work, 'refused.zpos') });
     await page.click('#ns-save');
     await page.waitForSelector('.dlg h2:has-text("Could not create the shop")');
     assert.equal(await page.locator('.veil').count(), 2);
     assert.notEqual((await text('.veil:last-child .msg.bad')).trim(), '');
-    const [asked] = await calls('plugin:dialog|save');
+    const [asked] = await h.calls('plugin:dialog|save');
     assert.deepEqual(asked.args, {
       options: { defaultPath: 'Test Kirana.zpos', filters: [{ name: 'ZAVRELO POS shop', extensions: ['zpos'] }] },
     });
@@ -211,10 +112,10 @@ test('start screen, create a shop, log in, navigate by role and lock', async (t)
       .locator('#ns-country option')
       .evaluateAll((options) => options.map((o) => [o.value, o.textContent]));
     await page.fill('#ns-pin', '1234');
-    await queueAnswer('plugin:dialog|save', { ok: shopPath });
+    await h.queueAnswer('plugin:dialog|save', { ok: shopPath });
     await expectScreen('.pinpad', () => page.click('#ns-save'));
     assert.equal(await page.locator('.veil').count(), 0);
-    const { settings, profiles } = await pos('settings');
+    const { settings, profiles } = await h.pos('settings');
     // The start screen offers exactly the countries the program has a
     // profile for, in its order and under its names.
     assert.deepEqual(countries, profiles.map((p) => [p.country, p.country_name]));
@@ -238,7 +139,7 @@ test('start screen, create a shop, log in, navigate by role and lock', async (t)
     assert.match(await page.getAttribute('.pinpad button[data-key="OK"]', 'class'), /\bpri\b/);
     assert.equal(await page.getAttribute('#login-pin', 'type'), 'password');
     assert.equal(await page.getAttribute('#login-pin', 'inputmode'), 'numeric');
-    await page.screenshot({ path: path.join(ARTIFACTS, 'ui-login.png') });
+    await h.shot('ui-login.png');
   });
 
   await t.test('a wrong PIN is refused, cleared and focused again', async () => {
@@ -292,7 +193,7 @@ test('start screen, create a shop, log in, navigate by role and lock', async (t)
 
   await t.test('locking logs out and keeps the shop, outlet and counter', async () => {
     await expectScreen('.pinpad', () => page.keyboard.press('Control+l'));
-    assert.equal((await pos('whoami')).user, null);
+    assert.equal((await h.pos('whoami')).user, null);
     assert.equal(await page.inputValue('#login-counter'), '1');
     // Shortcuts do nothing while nobody is logged in.
     await page.keyboard.press('Control+4');
@@ -300,9 +201,9 @@ test('start screen, create a shop, log in, navigate by role and lock', async (t)
   });
 
   await t.test('a cashier sees only the screens of the role', async () => {
-    await pos('login', { name: 'Owner', pin: '1234' });
-    await pos('save_user', { id: 0, name: 'Tavi', role: 'cashier', pin: '7392', max_discount_bp: 500, outlet_id: null, active: true });
-    await pos('logout');
+    await h.pos('login', { name: 'Owner', pin: '1234' });
+    await h.pos('save_user', { id: 0, name: 'Tavi', role: 'cashier', pin: '7392', max_discount_bp: 500, outlet_id: null, active: true });
+    await h.pos('logout');
     // The login list comes from opening the shop: close it and open it again
     // from the recent list.
     await expectScreen('#recent .shopfile', () => page.click('#close-shop'));
@@ -325,11 +226,11 @@ test('start screen, create a shop, log in, navigate by role and lock', async (t)
     assert.equal(await text('#screen h1'), 'Customers & dues');
 
     await expectScreen('.pinpad', () => page.click('#lock'));
-    assert.equal((await pos('whoami')).user, null);
+    assert.equal((await h.pos('whoami')).user, null);
     assert.equal(await page.inputValue('#login-counter'), '2');
   });
 
-  assert.deepEqual(pageErrors, []);
+  assert.deepEqual(h.pageErrors, []);
 });
 
 test('the demo shop is built from the start screen and opens at its login', async (t) => {
@@ -339,10 +240,10 @@ test('the demo shop is built from the start screen and opens at its login', asyn
     await expectScreen('#recent .shopfile', () => page.click('#close-shop'));
     // The logins the start screen prints are the demo's own.
     assert.match(await text('.start'), /Owner PIN 5860, Tavi PIN 7392/);
-    const asked = (await calls('plugin:dialog|save')).length;
-    await queueAnswer('plugin:dialog|save', { ok: demoPath });
+    const asked = (await h.calls('plugin:dialog|save')).length;
+    await h.queueAnswer('plugin:dialog|save', { ok: demoPath });
     await expectScreen('.pinpad', () => page.click('#create-demo'));
-    const saves = await calls('plugin:dialog|save');
+    const saves = await h.calls('plugin:dialog|save');
     assert.equal(saves.length, asked + 1);
     assert.deepEqual(saves.at(-1).args, {
       options: { defaultPath: 'Demo Supermarket.zpos', filters: [{ name: 'ZAVRELO POS shop', extensions: ['zpos'] }] },
@@ -350,7 +251,7 @@ test('the demo shop is built from the start screen and opens at its login', asyn
     assert.ok(existsSync(demoPath));
     assert.equal(await text('.banner .brand'), 'Demo Supermarket (sample data)');
     assert.deepEqual(await page.locator('#login-name option').allInnerTexts(), ['Owner', 'Tavi']);
-    assert.equal((await pos('whoami')).user, null);
+    assert.equal((await h.pos('whoami')).user, null);
     assert.equal(prefs().recent[0], demoPath);
   });
 
@@ -362,19 +263,19 @@ test('the demo shop is built from the start screen and opens at its login', asyn
     assert.match(await text('#topbar'), /Jayanagar · counter 1/);
     assert.match(await text('#topbar'), /Day open \d\d-\d\d-\d{4}/);
     assert.match(await text('#topbar'), /Owner \(owner\)/);
-    const held = await pos('held_bills', { outlet_id: 1, counter: '1' });
+    const held = await h.pos('held_bills', { outlet_id: 1, counter: '1' });
     assert.deepEqual(held.map((h) => [h.label, h.lines]), [['Customer went to get wallet', 2]]);
     await expectScreen('.pinpad', () => page.click('#lock'));
   });
 
   await t.test('a second demo at the same path is refused on the start screen', async () => {
     await expectScreen('#recent .shopfile', () => page.click('#close-shop'));
-    await queueAnswer('plugin:dialog|save', { ok: demoPath });
+    await h.queueAnswer('plugin:dialog|save', { ok: demoPath });
     await page.click('#create-demo');
     await page.waitForSelector('#flash.bad:not([hidden])');
     assert.equal(await text('#flash'), 'a file already exists there');
     assert.equal(await page.locator('.pinpad').count(), 0);
   });
 
-  assert.deepEqual(pageErrors, []);
+  assert.deepEqual(h.pageErrors, []);
 });

@@ -1,7 +1,9 @@
-// What the till's browser tests share: the loopback test server, Chromium
-// with the page's bridge double, and shop commands straight through the
-// bridge. Environment: ZPOS_TEST_SERVER (the server program),
-// ZPOS_ARTIFACTS (where screenshots go).
+// What every browser test shares: the loopback test server in a scratch
+// home of its own, Chromium with the page's bridge double, shop commands
+// straight through the bridge, the server's doubles of the native dialogs,
+// the link opener and printing, and screenshots. Environment:
+// ZPOS_TEST_SERVER (the server program), ZPOS_ARTIFACTS (where screenshots
+// go).
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
@@ -11,11 +13,12 @@ import { chromium } from 'playwright-core';
 
 export const ARTIFACTS = process.env.ZPOS_ARTIFACTS ?? path.resolve('../../build/test-artifacts');
 
-// Runs in the page before its script: the window's message handler posts
-// each message to the server. Tests may hold back the answers of `quote`
-// (the request is answered by the server at once, the page gets the answer
-// only when released) and fail the next call of a shop sub-command with a
-// text of their own, once.
+// Runs in the page before its script: the web view's message handler posts
+// each message to the server, which answers as the program would, {ok:
+// answer} or {err: text}. Tests may hold back the answers of `quote` (the
+// request is answered by the server at once, the page gets the answer only
+// when released) and fail the next call of a shop sub-command with a text
+// of their own, once.
 function bridgeDouble() {
   const hooks = {
     holdQuotes: false,
@@ -76,24 +79,46 @@ function startServer(server, env) {
   });
 }
 
-export async function startHarness() {
+function stopServer(child) {
+  if (child && child.exitCode === null) {
+    child.removeAllListeners('exit');
+    child.kill('SIGTERM');
+  }
+}
+
+// A server, a browser and a page, with the scratch home named after
+// `workPrefix`. The page and the server keep the shop's clock, India time,
+// so the page's today is the program's today. What is started is stopped
+// again when a later step fails.
+export async function startHarness({ workPrefix = 'zpos-ui-' } = {}) {
   const server = process.env.ZPOS_TEST_SERVER;
   assert.ok(server, 'ZPOS_TEST_SERVER names the test server');
   mkdirSync(ARTIFACTS, { recursive: true });
-  const work = mkdtempSync(path.join(tmpdir(), 'zpos-till-'));
-  const env = { ...process.env, XDG_DATA_HOME: path.join(work, 'data'), HOME: work, TZ: 'Asia/Kolkata' };
-  const started = await startServer(server, env);
-  const browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--no-first-run', '--disable-sync'],
-  });
-  const context = await browser.newContext({ viewport: { width: 1366, height: 840 } });
-  await context.addInitScript(bridgeDouble);
-  const page = await context.newPage();
-  page.setDefaultTimeout(10000);
-  const pageErrors = [];
-  page.on('pageerror', (e) => pageErrors.push(e.message));
-  const h = { server: started.child, base: started.url, browser, page, work, pageErrors };
+  const work = mkdtempSync(path.join(tmpdir(), workPrefix));
+  const h = { work, pageErrors: [] };
+  h.stop = async () => {
+    await h.browser?.close();
+    stopServer(h.server);
+    rmSync(work, { recursive: true, force: true });
+  };
+  try {
+    const env = { ...process.env, XDG_DATA_HOME: path.join(work, 'data'), HOME: work, TZ: 'Asia/Kolkata' };
+    const started = await startServer(server, env);
+    h.server = started.child;
+    h.base = started.url;
+    h.browser = await chromium.launch({
+      executablePath: '/usr/bin/chromium',
+      args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--no-first-run', '--disable-sync'],
+    });
+    const context = await h.browser.newContext({ viewport: { width: 1366, height: 840 }, timezoneId: 'Asia/Kolkata' });
+    await context.addInitScript(bridgeDouble);
+    h.page = await context.newPage();
+    h.page.setDefaultTimeout(10000);
+    h.page.on('pageerror', (e) => h.pageErrors.push(e.message));
+  } catch (e) {
+    await h.stop();
+    throw e;
+  }
 
   h.post = async (route, body) => {
     const r = await fetch(new URL(route, h.base), {
@@ -111,6 +136,7 @@ export async function startHarness() {
     assert.ok(!('err' in reply), `${cmd}: ${reply.err}`);
     return reply.ok;
   };
+  // A shop command as the page would send it; fails on an error.
   h.pos = (cmd, a = {}) => h.app('pos', { cmd, a });
   // The answer the next dialog, opener or print call of this command gets.
   h.queueAnswer = (cmd, reply) => h.post('/test/answers', { cmd, ...reply });
@@ -119,14 +145,6 @@ export async function startHarness() {
     const r = await fetch(new URL('/test/calls', h.base));
     return (await r.json()).filter((c) => c.cmd === cmd);
   };
-  h.shot = (name) => page.screenshot({ path: path.join(ARTIFACTS, name) });
-  h.stop = async () => {
-    await browser.close();
-    if (h.server.exitCode === null) {
-      h.server.removeAllListeners('exit');
-      h.server.kill('SIGTERM');
-    }
-    rmSync(work, { recursive: true, force: true });
-  };
+  h.shot = (name) => h.page.screenshot({ path: path.join(ARTIFACTS, name) });
   return h;
 }

@@ -4,22 +4,16 @@
 // through `pos`, never from the page.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { chromium } from 'playwright-core';
-import { ARTIFACTS, SERVER, bridgeDouble, serverClient, startServer, stopServer } from './office-harness.js';
+import { startHarness } from './harness.js';
 
-let server;
-let base;
-let browser;
+let h;
 let page;
 let work;
-let client;
-const pageErrors = [];
 const shop = {};
 
-const pos = (cmd, a) => client.pos(cmd, a);
+const pos = (cmd, a) => h.pos(cmd, a);
 
 // A date `days` after a "YYYY-MM-DD" date, by the UTC calendar.
 function daysAfter(date, days) {
@@ -48,16 +42,14 @@ const dialog = (name) => page.getByRole('dialog', { name });
 const button = (scope, name) => scope.getByRole('button', { name, exact: true });
 const field = (scope, label) => scope.getByLabel(label, { exact: true });
 
-async function screenshot(name) {
-  await page.screenshot({ path: path.join(ARTIFACTS, `ui-${name}.png`) });
-}
+const screenshot = (name) => h.shot(`ui-${name}.png`);
 
 // A shop with two outlets, a supplier of medicines and an item tracked by
 // batch whose two batches expire on the last day the expiry list looks
 // ahead to and on the day after it.
 async function buildShop() {
   shop.path = path.join(work, 'Back Office.zpos');
-  await client.app('shop_create', {
+  await h.app('shop_create', {
     path: shop.path,
     shop: {
       shop_name: 'Back Office',
@@ -102,35 +94,18 @@ async function buildShop() {
 }
 
 before(async () => {
-  assert.ok(SERVER, 'ZPOS_TEST_SERVER names the test server');
-  mkdirSync(ARTIFACTS, { recursive: true });
-  work = mkdtempSync(path.join(tmpdir(), 'zpos-office-'));
-  const env = { ...process.env, XDG_DATA_HOME: path.join(work, 'data'), HOME: work, TZ: 'Asia/Kolkata' };
-  const started = await startServer(env);
-  server = started.child;
-  base = started.url;
-  client = serverClient(base);
+  h = await startHarness({ workPrefix: 'zpos-office-' });
+  ({ page, work } = h);
   await buildShop();
-  browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--no-first-run', '--disable-sync'],
-  });
-  const context = await browser.newContext({ viewport: { width: 1366, height: 840 }, timezoneId: 'Asia/Kolkata' });
-  await context.addInitScript(bridgeDouble);
-  page = await context.newPage();
-  page.setDefaultTimeout(10000);
-  page.on('pageerror', (e) => pageErrors.push(e.message));
 });
 
 after(async () => {
-  await browser?.close();
-  stopServer(server);
-  if (work) rmSync(work, { recursive: true, force: true });
+  await h?.stop();
 });
 
 test('the back office keeps items, purchases, customers and stock', async (t) => {
   await t.test('the owner logs in from the recent shop', async () => {
-    await page.goto(base);
+    await page.goto(h.base);
     await page.click('#recent .shopfile');
     await page.fill('#login-pin', '1234');
     await page.press('#login-pin', 'Enter');
@@ -253,10 +228,10 @@ test('the back office keeps items, purchases, customers and stock', async (t) =>
 
   await t.test('the items CSV holds the listed rows', async () => {
     const file = path.join(work, 'items.csv');
-    await client.queueAnswer('plugin:dialog|save', { ok: file });
+    await h.queueAnswer('plugin:dialog|save', { ok: file });
     const shown = await flashAfter(() => button(page, 'CSV').click());
     assert.deepEqual(shown, { text: `Saved ${file}`, kind: '' });
-    const asked = await client.calls('plugin:dialog|save');
+    const asked = await h.calls('plugin:dialog|save');
     assert.deepEqual(asked.at(-1).args, { options: { defaultPath: 'items.csv', filters: [{ name: 'CSV', extensions: ['csv'] }] } });
     assert.equal(
       readFileSync(file, 'utf8'),
@@ -387,7 +362,7 @@ test('the back office keeps items, purchases, customers and stock', async (t) =>
       return (await r.json()).some((c) => c.cmd === 'plugin:opener|open_url');
     });
     const text = await pos('reminder_text', { id: asha.id });
-    const [opened] = await client.calls('plugin:opener|open_url');
+    const [opened] = await h.calls('plugin:opener|open_url');
     assert.deepEqual(opened.args, { url: `https://wa.me/919845012345?text=${encodeURIComponent(text)}` });
     // The reminder goes without opening the customer.
     assert.equal(await page.locator('.veil').count(), 0);
@@ -439,5 +414,5 @@ test('the back office keeps items, purchases, customers and stock', async (t) =>
     await screenshot('expiry');
   });
 
-  assert.deepEqual(pageErrors, []);
+  assert.deepEqual(h.pageErrors, []);
 });

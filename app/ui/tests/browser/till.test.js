@@ -111,7 +111,7 @@ function longest(textBlock) {
 }
 
 before(async () => {
-  h = await startHarness();
+  h = await startHarness({ workPrefix: 'zpos-till-' });
   page = h.page;
   const shopPath = path.join(h.work, 'Till Kirana.zpos');
   await h.app('shop_create', {
