@@ -59,8 +59,11 @@ export function readMoney(text) {
   return parseMoney(text) ?? 0;
 }
 
-// Paise as an amount field holds them: "1234.50", ungrouped, so the field
-// reads back as the same amount.
+// Paise as the till fills them into a field at the counter: "1234.50",
+// ungrouped, so the field reads back as the same amount. The cash given,
+// the quick-cash amounts and the discount and price prompts keep both paise
+// digits, like the amount due and the bill's figures the cashier checks
+// them against; a saved record's amounts are edited as unitsText shows them.
 export function moneyFieldText(paise) {
   return formatMoney(paise, 'none');
 }
@@ -101,8 +104,9 @@ export function parseWhole(text) {
   return /^\d+$/.test(clean) ? toSafeNumber(BigInt(clean)) : null;
 }
 
-// Paise as an amount field shows them for editing: whole units, and the
-// hundredths without trailing zeros (120000 is "1200", 1250 is "12.5").
+// Paise as an amount field shows them for editing a record (an item's
+// prices, a customer's credit limit): whole units, and the hundredths
+// without trailing zeros (120000 is "1200", 1250 is "12.5").
 export function unitsText(paise) {
   const value = toBig(paise);
   const abs = value < 0n ? -value : value;

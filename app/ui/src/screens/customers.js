@@ -3,7 +3,7 @@
 // what was chosen and changes nothing of its caller's.
 import { callPos, errorText } from '../bridge.js';
 import { openDialog } from '../dialog.js';
-import { escapeHtml, formatMoney, moneyFieldText, readAmounts } from '../format.js';
+import { escapeHtml, formatMoney, readAmounts, unitsText } from '../format.js';
 import { highlightRow, onRowClick, renderTable, stepHighlight } from '../table.js';
 import { pageState } from '../state.js';
 
@@ -143,7 +143,7 @@ export async function customerEditor(record = null, preset = {}) {
         .map(([id, name]) => option(id, name, id === r.price_list_id))
         .join('')}</select>
       <label for="ce-limit">Credit limit</label><input type="text" id="ce-limit" class="amount" placeholder="0 = no limit" value="${
-        r.credit_limit ? escapeHtml(moneyFieldText(r.credit_limit)) : ''
+        r.credit_limit ? escapeHtml(unitsText(r.credit_limit)) : ''
       }">
       ${isNew ? '<label for="ce-opening">Opening dues</label><input type="text" id="ce-opening" class="amount">' : ''}
     </div>

@@ -333,11 +333,13 @@ test('the back office keeps items, purchases, customers and stock', async (t) =>
     const ed = dialog('New customer');
     await field(ed, 'Name').fill('Asha');
     await field(ed, 'Mobile').fill('9845012345');
+    await field(ed, 'Credit limit').fill('1250.5');
     await field(ed, 'Opening dues').fill('750');
     await button(ed, 'Save').click();
     await page.locator('#cs-list tbody tr', { hasText: 'Asha' }).click();
     const [asha] = await pos('find_customers', { q: 'Asha', limit: 5 });
     assert.equal(asha.due, 75000);
+    assert.equal(asha.credit_limit, 125050);
 
     const view = dialog(/^Asha/);
     await view.getByPlaceholder('Amount received').fill('250');
@@ -366,6 +368,22 @@ test('the back office keeps items, purchases, customers and stock', async (t) =>
     assert.deepEqual(opened.args, { url: `https://wa.me/919845012345?text=${encodeURIComponent(text)}` });
     // The reminder goes without opening the customer.
     assert.equal(await page.locator('.veil').count(), 0);
+  });
+
+  await t.test('the customer view leads to the editor, which shows the credit limit as it is edited', async () => {
+    await button(page, 'Customers').click();
+    await page.getByPlaceholder('Search name, phone, GSTIN').fill('Asha');
+    await page.locator('#cs-list tbody tr', { hasText: 'Asha' }).click();
+    await button(dialog(/^Asha/), 'Edit').click();
+    const ed = dialog('Customer');
+    assert.equal(await field(ed, 'Credit limit').inputValue(), '1250.5');
+    assert.equal(await ed.getByLabel('Opening dues').count(), 0);
+    await field(ed, 'Credit limit').fill('2000');
+    await button(ed, 'Save').click();
+    await page.waitForFunction(() => document.querySelectorAll('.veil').length === 0);
+    const [asha] = await pos('find_customers', { q: 'Asha', limit: 5 });
+    assert.equal(asha.credit_limit, 200000);
+    assert.equal(asha.due, 50000);
   });
 
   await t.test('an adjustment and a transfer', async () => {
