@@ -76,9 +76,9 @@ export function readAmounts(fields) {
   const values = [];
   for (let i = 0; i < fields.length; i++) {
     const [label, text] = fields[i];
-    const value = parseMoney(text);
-    if (value === null) return { error: `${label}: not an amount`, index: i };
-    values.push(value);
+    const read = readNumber('money', label, text);
+    if (read.error) return { error: read.error, index: i };
+    values.push(read.value);
   }
   return { values };
 }

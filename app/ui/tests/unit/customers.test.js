@@ -6,6 +6,7 @@ import { readAmounts } from '../../src/format.js';
 test('amount fields read strictly: an empty field is 0, a typo names its field', () => {
   const cases = [
     [[['Cash given', '500'], ['UPI', '']], { values: [50000, 0] }],
+    [[['Cash given', '  '], ['UPI', undefined]], { values: [0, 0] }],
     [[['Cash given', ' 1,250.5 '], ['UPI', '0']], { values: [125050, 0] }],
     [[['Cash given', '5OO'], ['UPI', '100']], { error: 'Cash given: not an amount', index: 0 }],
     [[['Cash given', ''], ['UPI', '1.999']], { error: 'UPI: not an amount', index: 1 }],
