@@ -1,12 +1,12 @@
 // Customers & dues: the customer list, the dues (udhaar) with WhatsApp
 // reminders, and the customer view with its account and receipts. The
 // customer editor is the till's, from customers.js.
+import { STATEMENT_COLUMNS, onPaymentRow } from '../account.js';
 import { callPos, errorText } from '../bridge.js';
 import { openDialog } from '../dialog.js';
 import { flash, guarded } from '../flash.js';
-import { escapeHtml, formatDate, formatMoney, readNumber } from '../format.js';
+import { escapeHtml, formatDate, formatMoney } from '../format.js';
 import { sendWhatsApp } from '../links.js';
-import { pageState } from '../state.js';
 import { onRowClick, renderTable } from '../table.js';
 import { onTab, tabsHtml } from '../tabs.js';
 import { customerEditor } from './customers.js';
@@ -39,15 +39,6 @@ const DUES_COLUMNS = [
   ['oldest_unpaid', 'Oldest unpaid', (r) => escapeHtml(formatDate(r.oldest_unpaid))],
   ['n:days', 'Days'],
   ['remind', '', (r) => (r.phone ? '<button type="button" data-remind>WhatsApp reminder</button>' : '')],
-];
-
-const STATEMENT_COLUMNS = [
-  ['date', 'Date', (r) => escapeHtml(formatDate(r.date))],
-  ['kind', 'Type'],
-  ['note', 'Note'],
-  ['mode', 'Mode'],
-  ['n:amount', 'Amount', money('amount')],
-  ['n:balance', 'Balance', money('balance')],
 ];
 
 const TABS = [
@@ -142,35 +133,10 @@ export async function customerView(id) {
   const next = await openDialog(
     html,
     (box, close) => {
-      let receiving = false;
-      box.querySelector('#cv-receive').addEventListener('click', async () => {
-        if (receiving) return;
-        const amount = readNumber('money', 'Amount received', box.querySelector('#cv-amount').value);
-        if (amount.error) {
-          flash(amount.error, 'bad');
-          box.querySelector('#cv-amount').focus();
-          return;
-        }
-        receiving = true;
-        try {
-          const done = await guarded(
-            callPos('receive_from_customer', {
-              id: c.id,
-              amount: amount.value,
-              mode: box.querySelector('#cv-mode').value,
-              date: pageState.today,
-              outlet_id: pageState.outlet,
-              counter: pageState.counter,
-              note: '',
-            }),
-          );
-          if (done !== undefined) {
-            flash('Payment received');
-            close('received');
-          }
-        } finally {
-          receiving = false;
-        }
+      const row = { button: '#cv-receive', amount: '#cv-amount', mode: '#cv-mode', label: 'Amount received' };
+      onPaymentRow(box, { ...row, cmd: 'receive_from_customer', id: c.id }, () => {
+        flash('Payment received');
+        close('received');
       });
       box.querySelector('#cv-remind')?.addEventListener('click', () => remind(c.id, c.phone));
       box.querySelector('#cv-edit').addEventListener('click', () => close('edit'));

@@ -1,5 +1,6 @@
 // Purchases: entering a supplier's bill or a return to the supplier, the
 // year's purchases, and the suppliers with their accounts and payments.
+import { STATEMENT_COLUMNS, onPaymentRow } from '../account.js';
 import { callPos, errorText } from '../bridge.js';
 import { openDialog } from '../dialog.js';
 import { flash, guarded } from '../flash.js';
@@ -383,15 +384,6 @@ const SUPPLIER_COLUMNS = [
   ['n:due', 'We owe', money('due')],
 ];
 
-export const STATEMENT_COLUMNS = [
-  ['date', 'Date', (r) => escapeHtml(formatDate(r.date))],
-  ['kind', 'Type'],
-  ['note', 'Note'],
-  ['mode', 'Mode'],
-  ['n:amount', 'Amount', money('amount')],
-  ['n:balance', 'Balance', money('balance')],
-];
-
 function drawSuppliers(body, suppliers, again) {
   body.innerHTML = `<div class="row bar"><button type="button" class="pri" id="sup-new">New supplier</button></div>
     <div id="sup-list">${renderTable(SUPPLIER_COLUMNS, suppliers, { click: true })}</div>`;
@@ -418,33 +410,8 @@ async function supplierView(supplier, again) {
   const next = await openDialog(
     html,
     (box, close) => {
-      let paying = false;
-      box.querySelector('#sv-pay').addEventListener('click', async () => {
-        if (paying) return;
-        const amount = readNumber('money', 'Amount', box.querySelector('#sv-amount').value);
-        if (amount.error) {
-          flash(amount.error, 'bad');
-          box.querySelector('#sv-amount').focus();
-          return;
-        }
-        paying = true;
-        try {
-          const paid = await guarded(
-            callPos('pay_supplier', {
-              id: supplier.id,
-              amount: amount.value,
-              mode: box.querySelector('#sv-mode').value,
-              date: pageState.today,
-              outlet_id: pageState.outlet,
-              counter: pageState.counter,
-              note: '',
-            }),
-          );
-          if (paid !== undefined) close('paid');
-        } finally {
-          paying = false;
-        }
-      });
+      const row = { button: '#sv-pay', amount: '#sv-amount', mode: '#sv-mode', label: 'Amount' };
+      onPaymentRow(box, { ...row, cmd: 'pay_supplier', id: supplier.id }, () => close('paid'));
       box.querySelector('#sv-edit').addEventListener('click', () => close('edit'));
     },
     true,
