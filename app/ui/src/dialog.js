@@ -1,4 +1,5 @@
 // Modal dialogs. They stack: the newest is on top, Escape closes only it.
+import { callPos, errorText } from './bridge.js';
 import { escapeHtml } from './format.js';
 
 const stack = [];
@@ -68,6 +69,38 @@ export function openDialog(html, setup, wide = false) {
       if (target.hasAttribute('data-select')) target.select();
     }
   });
+}
+
+// The save of a record editor in `box`, for its Save button (and any key
+// that saves): `build()` answers {error, focus} when a field does not read
+// (the text goes into the error box `errorBox`, the focus into the field
+// `focus` selects) or {cmd, args} to send. The editor closes with the
+// program's answer, or shows its refusal in the error box and stays open.
+// A save while one is on its way does nothing.
+export function editorSave(box, close, errorBox, build) {
+  const err = box.querySelector(errorBox);
+  const show = (text) => {
+    err.textContent = text;
+    err.hidden = !text;
+  };
+  let saving = false;
+  return async () => {
+    if (saving) return;
+    const built = build();
+    if (built.error) {
+      show(built.error);
+      if (built.focus) box.querySelector(built.focus)?.focus();
+      return;
+    }
+    saving = true;
+    try {
+      close(await callPos(built.cmd, built.args));
+    } catch (e) {
+      show(errorText(e));
+    } finally {
+      saving = false;
+    }
+  };
 }
 
 // One text field; gives its text on OK or Enter, undefined otherwise.

@@ -1,8 +1,8 @@
 // Choosing a customer, editing one and choosing an item's size / colour:
 // dialogs of the till that the back office screens open too. Each answers
 // what was chosen and changes nothing of its caller's.
-import { callPos, errorText } from '../bridge.js';
-import { openDialog } from '../dialog.js';
+import { callPos } from '../bridge.js';
+import { editorSave, openDialog } from '../dialog.js';
 import { escapeHtml, formatMoney, readAmounts, unitsText } from '../format.js';
 import { highlightRow, onRowClick, renderTable, stepHighlight } from '../table.js';
 import { pageState } from '../state.js';
@@ -151,23 +151,12 @@ export async function customerEditor(record = null, preset = {}) {
     <div class="foot"><button type="button" data-close>Cancel</button>
       <button type="button" class="pri" id="ce-save">Save</button></div>`;
   return openDialog(html, (box, close) => {
-    const err = box.querySelector('#ce-err');
     const value = (id) => box.querySelector(id)?.value ?? '';
-    const show = (text) => {
-      err.textContent = text;
-      err.hidden = !text;
-    };
-    let saving = false;
-    box.querySelector('#ce-save').addEventListener('click', async () => {
-      if (saving) return;
+    const save = editorSave(box, close, '#ce-err', () => {
       const amountIds = isNew ? ['#ce-limit', '#ce-opening'] : ['#ce-limit'];
       const labels = ['Credit limit', 'Opening dues'];
       const read = readAmounts(amountIds.map((id, i) => [labels[i], value(id)]));
-      if (read.error) {
-        show(read.error);
-        box.querySelector(amountIds[read.index]).focus();
-        return;
-      }
+      if (read.error) return { error: read.error, focus: amountIds[read.index] };
       const list = value('#ce-list');
       const customer = customerRecord(record, {
         name: value('#ce-name'),
@@ -180,15 +169,9 @@ export async function customerEditor(record = null, preset = {}) {
         credit_limit: read.values[0],
         opening_due: read.values[1] ?? 0,
       });
-      saving = true;
-      try {
-        close(await callPos('save_customer', { customer }));
-      } catch (e) {
-        show(errorText(e));
-      } finally {
-        saving = false;
-      }
+      return { cmd: 'save_customer', args: { customer } };
     });
+    box.querySelector('#ce-save').addEventListener('click', () => save());
   });
 }
 

@@ -1,7 +1,7 @@
 // Items: the catalogue list, the item editor with sizes / colours, extra
 // units and batches, the price lists and the list's CSV.
 import { callPos, errorText } from '../bridge.js';
-import { openDialog, promptDialog } from '../dialog.js';
+import { editorSave, openDialog, promptDialog } from '../dialog.js';
 import { flash, guarded } from '../flash.js';
 import {
   escapeHtml,
@@ -354,11 +354,6 @@ export async function itemEditor(id) {
     (box, close) => {
       const tables = { variants, units };
       const columns = { variants: VARIANT_COLUMNS, units: UNIT_COLUMNS };
-      const err = box.querySelector('#ie-err');
-      const show = (message) => {
-        err.textContent = message;
-        err.hidden = !message;
-      };
       const draw = (name) => {
         const holder = box.querySelector(`#ie-${name}`);
         holder.innerHTML = tables[name].length ? rowsTable(name, columns[name], tables[name]) : '';
@@ -388,9 +383,7 @@ export async function itemEditor(id) {
 
       const value = (fid) => box.querySelector(fid)?.value;
       const flag = (fid) => box.querySelector(fid).checked;
-      let saving = false;
-      const save = async () => {
-        if (saving) return;
+      const save = editorSave(box, close, '#ie-err', () => {
         const built = itemRecord(
           it,
           {
@@ -420,20 +413,9 @@ export async function itemEditor(id) {
           },
           taxName,
         );
-        if (built.error) {
-          show(built.error);
-          box.querySelector(`[data-field="${built.field}"]`)?.focus();
-          return;
-        }
-        saving = true;
-        try {
-          close(await callPos('save_item', { item: built.item }));
-        } catch (e) {
-          show(errorText(e));
-        } finally {
-          saving = false;
-        }
-      };
+        if (built.error) return { error: built.error, focus: `[data-field="${built.field}"]` };
+        return { cmd: 'save_item', args: { item: built.item } };
+      });
       box.querySelector('#ie-save').addEventListener('click', () => save());
       // The page's own key listener stands aside while a dialog is open.
       box.addEventListener('keydown', (e) => {

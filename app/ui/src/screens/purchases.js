@@ -2,7 +2,7 @@
 // year's purchases, and the suppliers with their accounts and payments.
 import { STATEMENT_COLUMNS, onPaymentRow } from '../account.js';
 import { callPos, errorText } from '../bridge.js';
-import { openDialog } from '../dialog.js';
+import { editorSave, openDialog } from '../dialog.js';
 import { flash, guarded } from '../flash.js';
 import {
   escapeHtml,
@@ -443,21 +443,10 @@ export function supplierEditor(record) {
     <div class="foot"><button type="button" data-close>Cancel</button>
       <button type="button" class="pri" id="se-save">Save</button></div>`;
   return openDialog(html, (box, close) => {
-    const err = box.querySelector('#se-err');
     const value = (id) => box.querySelector(id)?.value ?? '';
-    const show = (text) => {
-      err.textContent = text;
-      err.hidden = !text;
-    };
-    let saving = false;
-    box.querySelector('#se-save').addEventListener('click', async () => {
-      if (saving) return;
+    const save = editorSave(box, close, '#se-err', () => {
       const opening = isNew ? readNumber('money', 'Opening balance we owe', value('#se-opening')) : { value: 0 };
-      if (opening.error) {
-        show(opening.error);
-        box.querySelector('#se-opening').focus();
-        return;
-      }
+      if (opening.error) return { error: opening.error, focus: '#se-opening' };
       const supplier = supplierRecord(record, {
         name: value('#se-name'),
         phone: value('#se-phone'),
@@ -465,14 +454,8 @@ export function supplierEditor(record) {
         address: value('#se-address'),
         opening_due: opening.value,
       });
-      saving = true;
-      try {
-        close(await callPos('save_supplier', { supplier }));
-      } catch (e) {
-        show(errorText(e));
-      } finally {
-        saving = false;
-      }
+      return { cmd: 'save_supplier', args: { supplier } };
     });
+    box.querySelector('#se-save').addEventListener('click', () => save());
   });
 }
