@@ -1,9 +1,25 @@
-// A party's account as the back office shows it in the customer and the
-// supplier views: the statement and the row that records a payment.
+// Customers and suppliers: the record their editors save, and the account
+// as the back office shows it in the customer and the supplier views, the
+// statement and the row that records a payment.
 import { callPos } from './bridge.js';
 import { flash, guarded } from './flash.js';
 import { escapeHtml, formatDate, formatMoney, readNumber } from './format.js';
 import { pageState } from './state.js';
+
+// A customer or supplier as its editor sends it: the given record (or a
+// new one) with the form's `fields` put in. A new one is active and brings
+// its opening balance; a saved one keeps its own active flag and adds no
+// opening balance.
+export function partyRecord(record, fields, openingDue) {
+  const isNew = !record;
+  return {
+    ...(record ?? {}),
+    id: record?.id ?? 0,
+    ...fields,
+    active: isNew ? true : record.active,
+    opening_due: isNew ? openingDue : 0,
+  };
+}
 
 export const STATEMENT_COLUMNS = [
   ['date', 'Date', (r) => escapeHtml(formatDate(r.date))],

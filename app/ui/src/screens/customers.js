@@ -1,6 +1,7 @@
 // Choosing a customer, editing one and choosing an item's size / colour:
 // dialogs of the till that the back office screens open too. Each answers
 // what was chosen and changes nothing of its caller's.
+import { partyRecord } from '../account.js';
 import { callPos } from '../bridge.js';
 import { editorSave, openDialog } from '../dialog.js';
 import { escapeHtml, formatMoney, readAmounts, unitsText } from '../format.js';
@@ -100,10 +101,7 @@ export function customerDialog() {
 // The record `save_customer` is sent: the given record (or a new one) with
 // the form's values. Amounts are already read, in paise.
 export function customerRecord(record, form) {
-  const isNew = !record;
-  return {
-    ...(record ?? {}),
-    id: record?.id ?? 0,
+  const fields = {
     name: form.name,
     phone: form.phone,
     email: form.email,
@@ -112,9 +110,8 @@ export function customerRecord(record, form) {
     address: form.address,
     price_list_id: form.price_list_id ?? null,
     credit_limit: form.credit_limit,
-    active: isNew ? true : record.active,
-    opening_due: isNew ? form.opening_due : 0,
   };
+  return partyRecord(record, fields, form.opening_due);
 }
 
 // The customer editor: answers the saved customer's id, or undefined when

@@ -1,6 +1,6 @@
 // Purchases: entering a supplier's bill or a return to the supplier, the
 // year's purchases, and the suppliers with their accounts and payments.
-import { STATEMENT_COLUMNS, onPaymentRow } from '../account.js';
+import { STATEMENT_COLUMNS, onPaymentRow, partyRecord } from '../account.js';
 import { callPos, errorText } from '../bridge.js';
 import { editorSave, openDialog } from '../dialog.js';
 import { flash, guarded } from '../flash.js';
@@ -143,17 +143,8 @@ export function purchaseInput(header, lines) {
 // The record `save_supplier` is sent: the given record (or a new one) with
 // the form's values; the opening balance only for a new supplier.
 export function supplierRecord(record, form) {
-  const isNew = !record;
-  return {
-    ...(record ?? {}),
-    id: record?.id ?? 0,
-    name: form.name,
-    phone: form.phone,
-    gstin: form.gstin,
-    address: form.address,
-    active: isNew ? true : record.active,
-    opening_due: isNew ? form.opening_due : 0,
-  };
+  const fields = { name: form.name, phone: form.phone, gstin: form.gstin, address: form.address };
+  return partyRecord(record, fields, form.opening_due);
 }
 
 const TABS = [
