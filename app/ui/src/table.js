@@ -67,6 +67,18 @@ export function stepHighlight(index, key, count) {
   return null;
 }
 
+// Down or Up pressed in a pick list: moves the highlight of the table in
+// `container` from `index` among `count` rows, stopping at the ends, and
+// stops the key's own action. Answers the new index, or null for any other
+// key.
+export function highlightKey(e, container, index, count) {
+  const next = stepHighlight(index, e.key, count);
+  if (next === null) return null;
+  e.preventDefault();
+  highlightRow(container, next);
+  return next;
+}
+
 function csvField(value) {
   const text = value === null || value === undefined ? '' : String(value);
   return `"${text.replace(/"/g, '""')}"`;

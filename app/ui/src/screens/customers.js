@@ -5,7 +5,7 @@ import { partyRecord } from '../account.js';
 import { callPos } from '../bridge.js';
 import { editorSave, openDialog } from '../dialog.js';
 import { escapeHtml, formatMoney, readAmounts, unitsText } from '../format.js';
-import { highlightRow, onRowClick, renderTable, stepHighlight } from '../table.js';
+import { highlightKey, highlightRow, onRowClick, renderTable } from '../table.js';
 import { pageState } from '../state.js';
 
 const CUSTOMER_COLUMNS = [
@@ -73,11 +73,9 @@ export function customerDialog() {
 
     q.addEventListener('input', () => search());
     q.addEventListener('keydown', (e) => {
-      const next = stepHighlight(hi, e.key, rows.length);
+      const next = highlightKey(e, list, hi, rows.length);
       if (next !== null) {
-        e.preventDefault();
         hi = next;
-        highlightRow(list, hi);
       } else if (e.key === 'Enter') {
         e.preventDefault();
         take(rows[hi]);
@@ -192,11 +190,9 @@ export function pickVariantDialog(item) {
     highlightRow(list, hi);
     onRowClick(list, variants, (v) => close(v.id));
     box.addEventListener('keydown', (e) => {
-      const next = stepHighlight(hi, e.key, variants.length);
+      const next = highlightKey(e, list, hi, variants.length);
       if (next !== null) {
-        e.preventDefault();
         hi = next;
-        highlightRow(list, hi);
       } else if (e.key === 'Enter' && variants[hi]) {
         e.preventDefault();
         close(variants[hi].id);

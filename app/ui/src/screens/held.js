@@ -5,7 +5,7 @@ import { openDialog, promptDialog } from '../dialog.js';
 import { escapeHtml, formatDate } from '../format.js';
 import { flash, guarded } from '../flash.js';
 import { pageState } from '../state.js';
-import { highlightRow, onRowClick, renderTable, stepHighlight } from '../table.js';
+import { highlightKey, highlightRow, onRowClick, renderTable } from '../table.js';
 
 // `till`: hasLines(), draft(), customerName(), clear(), take(draft,
 // customer), requote().
@@ -52,11 +52,9 @@ function heldBillsDialog(rows, hasLines) {
     highlightRow(list, hi);
     onRowClick(list, rows, (row) => close(row));
     box.addEventListener('keydown', (e) => {
-      const next = stepHighlight(hi, e.key, rows.length);
+      const next = highlightKey(e, list, hi, rows.length);
       if (next !== null) {
-        e.preventDefault();
         hi = next;
-        highlightRow(list, hi);
       } else if (e.key === 'Enter' && e.target === list) {
         e.preventDefault();
         close(rows[hi]);
