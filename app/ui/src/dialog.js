@@ -71,10 +71,11 @@ export function openDialog(html, setup, wide = false) {
   });
 }
 
-// The save of a record editor in `box`, for its Save button (and any key
-// that saves): `build()` answers {error, focus} when a field does not read
+// The save of a dialog in `box` that sends one record (an item, a
+// customer, a supplier, a return), for its Save button and any key that
+// saves: `build()` answers {error, focus} when a field does not read
 // (the text goes into the error box `errorBox`, the focus into the field
-// `focus` selects) or {cmd, args} to send. The editor closes with the
+// `focus` selects) or {cmd, args} to send. The dialog closes with the
 // program's answer, or shows its refusal in the error box and stays open.
 // A save while one is on its way does nothing.
 export function editorSave(box, close, errorBox, build) {

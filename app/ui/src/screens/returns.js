@@ -1,8 +1,8 @@
 // The Return / exchange dialog (F12 on the till, the bill list and the
 // bill view): goods back against a saved sale, refunded as store credit,
 // cash, UPI, card or to the customer's account.
-import { callPos, errorText } from '../bridge.js';
-import { openDialog, promptDialog } from '../dialog.js';
+import { callPos } from '../bridge.js';
+import { editorSave, openDialog, promptDialog } from '../dialog.js';
 import { escapeHtml, formatDate, formatMoney, formatQty, parseQty } from '../format.js';
 import { flash, guarded } from '../flash.js';
 import { pageState } from '../state.js';
@@ -84,20 +84,13 @@ function returnForm(bill) {
   return openDialog(
     html,
     (box, close) => {
-      const err = box.querySelector('#ret-err');
-      let saving = false;
-      box.querySelector('#ret-save').addEventListener('click', async () => {
-        if (saving) return;
+      const save = editorSave(box, close, '#ret-err', () => {
         const typed = {};
         box.querySelectorAll('input.retqty:not([disabled])').forEach((f) => {
           typed[f.dataset.line] = f.value;
         });
         const read = returnLines(bill.lines, typed);
-        if (read.error) {
-          err.textContent = read.error;
-          err.hidden = false;
-          return;
-        }
+        if (read.error) return { error: read.error };
         const ret = {
           original_bill_id: bill.id,
           outlet_id: pageState.outlet,
@@ -107,16 +100,9 @@ function returnForm(bill) {
           refund_mode: box.querySelector('#ret-mode').value,
           reason: box.querySelector('#ret-reason').value,
         };
-        saving = true;
-        try {
-          close(await callPos('create_return', { ret }));
-        } catch (e) {
-          err.textContent = errorText(e);
-          err.hidden = false;
-        } finally {
-          saving = false;
-        }
+        return { cmd: 'create_return', args: { ret } };
       });
+      box.querySelector('#ret-save').addEventListener('click', () => save());
     },
     true,
   );
