@@ -19,6 +19,16 @@ function toSafeNumber(big) {
   return Number(big);
 }
 
+// An integer count of 1/10^places as a plain number: "12", "12.5",
+// "-0.005", the decimals without trailing zeros.
+function plainDecimal(count, places) {
+  const value = toBig(count);
+  const abs = value < 0n ? -value : value;
+  const scale = 10n ** BigInt(places);
+  const frac = (abs % scale).toString().padStart(places, '0').replace(/0+$/, '');
+  return `${value < 0n ? '-' : ''}${abs / scale}${frac ? '.' + frac : ''}`;
+}
+
 function groupDigits(digits, grouping) {
   if (grouping === 'none') return digits;
   if (grouping === 'indian' && digits.length > 3) {
@@ -108,10 +118,7 @@ export function parseWhole(text) {
 // prices, a customer's credit limit): whole units, and the hundredths
 // without trailing zeros (120000 is "1200", 1250 is "12.5").
 export function unitsText(paise) {
-  const value = toBig(paise);
-  const abs = value < 0n ? -value : value;
-  const frac = (abs % 100n).toString().padStart(2, '0').replace(/0+$/, '');
-  return `${value < 0n ? '-' : ''}${abs / 100n}${frac ? '.' + frac : ''}`;
+  return plainDecimal(paise, 2);
 }
 
 // Basis points as a percent field shows them: "18", "2.5".
@@ -148,18 +155,12 @@ export function parseQty(text) {
 
 // Thousandths as "2", "1.25" or "0.005".
 export function formatQty(thousandths) {
-  const value = toBig(thousandths);
-  const abs = value < 0n ? -value : value;
-  const frac = (abs % 1000n).toString().padStart(3, '0').replace(/0+$/, '');
-  return `${value < 0n ? '-' : ''}${abs / 1000n}${frac ? '.' + frac : ''}`;
+  return plainDecimal(thousandths, 3);
 }
 
 // Basis points as "18%", "2.5%" or "0%".
 export function formatPercent(bp) {
-  const value = toBig(bp);
-  const abs = value < 0n ? -value : value;
-  const frac = (abs % 100n).toString().padStart(2, '0').replace(/0+$/, '');
-  return `${value < 0n ? '-' : ''}${abs / 100n}${frac ? '.' + frac : ''}%`;
+  return `${plainDecimal(bp, 2)}%`;
 }
 
 // "YYYY-MM-DD", or a timestamp that begins with one, as DD-MM-YYYY.
