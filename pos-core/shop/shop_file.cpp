@@ -238,6 +238,18 @@ const Addition kLaterIndexes[] = {
     {"payments_outsized",
      "CREATE INDEX payments_outsized ON payments(bill_id) WHERE NOT(typeof(amount)='integer' AND amount BETWEEN "
      "-68719476736 AND 68719476736 AND typeof(mode)='text')"},
+    // The few cancelled bills, found by every posting run without reading
+    // the final ones; and a period's final bills for the Tally export.
+    {"bills_status_date", "CREATE INDEX bills_status_date ON bills(status,date)"},
+    // A period's receipts, supplier payments, cash moves and closed days,
+    // read by the Tally export without reading the rest of the history.
+    {"customer_txns_kind_date", "CREATE INDEX customer_txns_kind_date ON customer_txns(kind,date)"},
+    {"supplier_txns_kind_date", "CREATE INDEX supplier_txns_kind_date ON supplier_txns(kind,date)"},
+    {"cash_moves_date", "CREATE INDEX cash_moves_date ON cash_moves(date)"},
+    {"sessions_status_date", "CREATE INDEX sessions_status_date ON sessions(status,date)"},
+    // The bills a Books voucher holds, counted when one of them is
+    // cancelled; the primary key serves the lookup by document.
+    {"postings_voucher", "CREATE INDEX postings_voucher ON postings(target,voucher_id)"},
 };
 
 // The search texts: per item one text holding its own searched texts and

@@ -67,7 +67,13 @@ TEST(Schema, HasTheTablesIndexesAndTriggers) {
                                                               "stock_moves_stock",
                                                               "stock_moves_ref",
                                                               "bills_outsized",
-                                                              "payments_outsized"}));
+                                                              "payments_outsized",
+                                                              "bills_status_date",
+                                                              "customer_txns_kind_date",
+                                                              "supplier_txns_kind_date",
+                                                              "cash_moves_date",
+                                                              "sessions_status_date",
+                                                              "postings_voucher"}));
     EXPECT_EQ(names_of(shop, "trigger"),
               (std::set<std::string>{"audit_no_update", "audit_no_delete", "item_texts_item_insert",
                                      "item_texts_item_update", "item_texts_item_delete", "item_texts_variant_insert",
