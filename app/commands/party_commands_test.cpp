@@ -207,7 +207,7 @@ TEST_F(PartyCommands, WithTheLinkLiveMoneyAnswersItsIdAndTheOutcomeIsKept) {
         EXPECT_EQ(pos(c.cmd, R"({"id":1,"amount":500,"mode":"cash","date":"2024-01-20","outlet_id":1})"), c.answer)
             << c.cmd;
         EXPECT_EQ(text_of("SELECT value FROM meta WHERE key='books_last_error'"),
-                  "posting to ZAVRELO Books is not available in this build")
+                  "could not open the ZAVRELO Books company file: not found: company file")
             << c.cmd;
     }
 }

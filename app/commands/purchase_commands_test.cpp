@@ -154,7 +154,7 @@ TEST_F(PurchaseCommands, WithTheLinkLiveAPurchaseAnswersItsIdAndTheOutcomeIsKept
         exec("DELETE FROM meta WHERE key='books_last_error'");
         EXPECT_EQ(pos("save_purchase", c.a), c.answer);
         EXPECT_EQ(text_of("SELECT value FROM meta WHERE key='books_last_error'"),
-                  "posting to ZAVRELO Books is not available in this build")
+                  "could not open the ZAVRELO Books company file: not found: company file")
             << c.answer;
     }
 }

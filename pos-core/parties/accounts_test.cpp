@@ -207,7 +207,7 @@ TEST_F(AccountsTest, WithTheLinkLiveMoneyIsSavedAndTheOutcomeKept) {
         const auto id = must(operation(shop, 1, 100, "cash", "2024-01-15", outlet, "1", ""));
         EXPECT_GT(id, 0);
         EXPECT_EQ(text_of("SELECT value FROM meta WHERE key='books_last_error'"),
-                  "posting to ZAVRELO Books is not available in this build");
+                  "could not open the ZAVRELO Books company file: not found: company file");
     }
     EXPECT_EQ(int_of("SELECT COUNT(*) FROM customer_txns") + int_of("SELECT COUNT(*) FROM supplier_txns"), 2);
 }

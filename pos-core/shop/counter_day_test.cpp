@@ -358,7 +358,7 @@ TEST_F(CounterDayTest, ALivePayOutIsSavedWhateverThePostingDoes) {
     EXPECT_EQ(audit_rows(), audits + 1);
     EXPECT_EQ(last_audit(), fmt::format("Asha|create|pay_out|{}|700 tea", *id));
     EXPECT_EQ(text_of("SELECT value FROM meta WHERE key='books_last_error'"),
-              "posting to ZAVRELO Books is not available in this build");
+              "could not open the ZAVRELO Books company file: not found: company file");
 }
 
 TEST_F(CounterDayTest, APayOutIsSavedEvenWhenThePostingOutcomeCannotBeKept) {
@@ -649,8 +649,8 @@ TEST_F(CounterDayTest, OnlyHeldBillsOfThatCounterBlockTheClose) {
 }
 
 TEST_F(CounterDayTest, CloseDayPostsToBooksWhenTheLinkIsOn) {
-    const std::string not_available =
-        "Could not post to ZAVRELO Books: posting to ZAVRELO Books is not available in this build";
+    const std::string no_company =
+        "Could not post to ZAVRELO Books: could not open the ZAVRELO Books company file: not found: company file";
     const struct {
         const char* mode;
         const char* path;
@@ -659,8 +659,8 @@ TEST_F(CounterDayTest, CloseDayPostsToBooksWhenTheLinkIsOn) {
         {"off", "/books/shop.tqk", ""},
         {"manual", "", ""},
         {"live", "", ""},
-        {"manual", "/books/shop.tqk", not_available},
-        {"live", "/books/shop.tqk", not_available},
+        {"manual", "/books/shop.tqk", no_company},
+        {"live", "/books/shop.tqk", no_company},
     };
     for (const auto& c : cases) {
         set_books(c.mode, c.path);
