@@ -132,7 +132,7 @@ Answer set_counter(AppState& state, std::int64_t outlet_id, const std::string& c
 }
 
 Answer write_file(const std::string& path, std::string_view text) {
-    if (auto r = write_file_replacing(path, text); !r) return std::unexpected(r.error());
+    if (auto r = cmd::write_file_replacing(path, text); !r) return std::unexpected(r.error());
     return std::string("null");
 }
 

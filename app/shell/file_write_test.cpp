@@ -62,7 +62,7 @@ TEST_F(ShellTest, WriteFileTakesTheLongestName) {
     const std::string name = std::string(251, 'g') + ".csv";
     ASSERT_EQ(name.size(), 255u);
     for (const char* text : {"first", "second"}) {
-        auto written = write_file_replacing(file(name).string(), text);
+        auto written = cmd::write_file_replacing(file(name).string(), text);
         EXPECT_TRUE(written) << written.error();
         EXPECT_EQ(read_file(file(name)), text);
     }
@@ -151,7 +151,7 @@ TEST_F(ShellTest, AFailedOverwriteKeepsThePreviousFile) {
     rlimit small = was;
     small.rlim_cur = 8;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    auto answer = write_file_replacing(file("gstr1.json").string(), std::string(4096, 'x'));
+    auto answer = cmd::write_file_replacing(file("gstr1.json").string(), std::string(4096, 'x'));
     ::setrlimit(RLIMIT_FSIZE, &was);
     ::sigaction(SIGXFSZ, &before, nullptr);
     ASSERT_FALSE(answer);

@@ -53,7 +53,7 @@ void save_prefs(const AppState& state, const Prefs& prefs) {
     if (path.empty()) return;
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
-    (void)write_file_replacing(path.string(), prefs_text(prefs));
+    (void)cmd::write_file_replacing(path.string(), prefs_text(prefs));
 }
 
 }  // namespace zpos::shell

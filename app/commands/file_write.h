@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace zpos::shell {
+namespace zpos::cmd {
 
 // The operating system's description of an error number, "{} (os error {})".
 std::string os_error_text(int err);
@@ -22,4 +22,4 @@ std::string os_error_text(int err);
 // cannot hold up the caller.
 std::expected<void, std::string> write_file_replacing(std::string_view path, std::string_view bytes);
 
-}  // namespace zpos::shell
+}  // namespace zpos::cmd

@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-namespace zpos::shell {
+namespace zpos::cmd {
 
 namespace {
 
@@ -158,4 +158,4 @@ std::expected<void, std::string> write_file_replacing(std::string_view path_text
     return {};
 }
 
-}  // namespace zpos::shell
+}  // namespace zpos::cmd
