@@ -87,6 +87,7 @@ const CommandTable& pos_commands() {
         add_report_commands(t);
         add_gst_commands(t);
         add_return_commands(t);
+        add_books_commands(t);
         return t;
     }();
     return table;

@@ -128,6 +128,7 @@ void add_held_commands(CommandTable& table);
 void add_report_commands(CommandTable& table);
 void add_gst_commands(CommandTable& table);
 void add_return_commands(CommandTable& table);
+void add_books_commands(CommandTable& table);
 
 // One `pos` call: refuses a broken lock and a missing shop, takes today's
 // date, finds `cmd` and runs it; the answer is the compact JSON text (invalid
