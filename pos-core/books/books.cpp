@@ -122,10 +122,13 @@ Result<PostResult> books_post(Shop& shop, std::string_view company_path) {
         failed.insert(failed.end(), draft.docs.begin(), draft.docs.end());
     }
 
+    // The floors move with the run's audit row, in one commit.
+    ZPOS_LET(auto tx, db::Transaction::begin(shop.db));
     ZPOS_TRY(advance_floors(shop, company.target, company.books_from, pending, failed));
     ZPOS_TRY(write_audit(
         shop, "post", "books", std::nullopt,
         fmt::format("{} documents, {} vouchers, {} errors", result.posted, result.vouchers, result.errors.size())));
+    ZPOS_TRY(tx.commit());
     return result;
 }
 

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "books/drafts.h"
+#include "shop/audit.h"
 #include "shop/settings.h"
 #include "shop/test_fixture.h"
 #include "tq/company.h"
@@ -193,10 +194,12 @@ protected:
                                  .lines = {{1800, taxable, half, half, 0, 0}},
                                  .payments = {{"cash", taxable + 2 * half}}});
     }
+    // Cancels the bill with its audit row, as cancel_bill leaves it.
     void cancel(std::int64_t bill_id, std::string_view reason = "wrong items") {
         auto st = must(shop.db.prepare("UPDATE bills SET status='cancelled',cancel_reason=?1 WHERE id=?2"));
         st.bind(1, reason).bind(2, bill_id);
         ok(st.run());
+        ok(write_audit(shop, "cancel", "bill", bill_id, reason));
     }
 
     // A receipt of `amount` received (recorded as minus the amount).

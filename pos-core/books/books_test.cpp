@@ -412,6 +412,29 @@ public:
         EXPECT_EQ(run().posted, 2);
         expect_same_plan(path, "first posted");
     }
+    void cancellation_refused() {
+        const auto a = add_cash_sale("2024-04-01");
+        const auto b = add_cash_sale("2024-04-01");
+        run();
+        set_posting("bill", a, 99);  // a voucher the company does not have
+        cancel(a);
+        EXPECT_EQ(run().errors.size(), 1u);
+        EXPECT_EQ(floor_of("cancel_bill"), fmt::format("{}|2024-04-01", audit_id_of_cancel(a)));
+        expect_same_plan(path, "refused");
+        add_cash_sale("2024-04-02");
+        cancel(b);
+        EXPECT_EQ(run().vouchers, 2);
+        expect_same_plan(path, "refused again");
+        set_posting("bill", a, 1);
+        expect_same_plan(path, "mended");
+        EXPECT_EQ(run().vouchers, 1);
+        expect_same_plan(path, "cancelled");
+        EXPECT_EQ(floor_of("cancel_bill"), fmt::format("{}|2024-04-01", audit_rows()));
+    }
+    std::int64_t audit_id_of_cancel(std::int64_t bill_id) {
+        return int_of(
+            fmt::format("SELECT id FROM audit_log WHERE action='cancel' AND entity='bill' AND entity_id={}", bill_id));
+    }
     // A run cut off between marking a document and recording it.
     void left_in_progress() {
         add_cash_sale("2024-04-01");
@@ -457,6 +480,7 @@ INSTANTIATE_TEST_SUITE_P(Histories, FloorHistoryTest,
                          ::testing::Values(History{"ARefusedDocument", &FloorTest::refused_document},
                                            History{"ADayHeldBack", &FloorTest::day_held_back},
                                            History{"AnOldBillCancelledAfterPosting", &FloorTest::old_bill_cancelled},
+                                           History{"ACancellationRefused", &FloorTest::cancellation_refused},
                                            History{"DocumentsOfASecondProcess", &FloorTest::second_process},
                                            History{"AChangedBooksPath", &FloorTest::changed_books_path},
                                            History{"APostingLeftInProgress", &FloorTest::left_in_progress}),

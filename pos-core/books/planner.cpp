@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 #include <utility>
 
 #include <fmt/format.h>
@@ -30,9 +31,9 @@ constexpr DocKind kKinds[] = {
     {"cash_move", "cash_moves", "1"},
     {"day_close", "sessions", "d.status='closed' AND d.counted_cash<>d.expected_cash"},
 };
-static_assert(std::size(kKinds) == kFlooredDocs.size());
+static_assert(std::size(kKinds) + 1 == kFlooredDocs.size());
 
-enum Kind : std::size_t { kBill, kReceipt, kPurchase, kSupplierPayment, kCashMove, kDayClose };
+enum Kind : std::size_t { kBill, kReceipt, kPurchase, kSupplierPayment, kCashMove, kDayClose, kCancel };
 
 // A bill on the day's voucher when the books take the day's detail: a
 // walk-in sale paid only in cash, UPI or card.
@@ -188,11 +189,11 @@ public:
 
 private:
     Result<void> read_floors(std::string_view books_from) {
-        for (std::size_t k = 0; k < std::size(kKinds); ++k) {
+        for (std::size_t k = 0; k < kFlooredDocs.size(); ++k) {
             FloorMark& mark = pending_->floors[k];
             {
                 ZPOS_LET(auto st, shop_.db.prepare("SELECT value FROM meta WHERE key=?1"));
-                st.bind(1, floor_key(kKinds[k].doc, *target_));
+                st.bind(1, floor_key(kFlooredDocs[k], *target_));
                 ZPOS_LET(auto value, st.maybe_text());
                 const auto floor = value ? read_floor(*value, books_from) : std::nullopt;
                 mark.stored = floor.has_value();
@@ -200,7 +201,8 @@ private:
             }
             // Read before the documents: one written after this is above
             // the new floor whatever the plan sees of it.
-            ZPOS_LET(auto st, shop_.db.prepare(fmt::format("SELECT COALESCE(MAX(id),0)+1 FROM {}", kKinds[k].table)));
+            const std::string_view table = k == kCancel ? "audit_log" : kKinds[k].table;
+            ZPOS_LET(auto st, shop_.db.prepare(fmt::format("SELECT COALESCE(MAX(id),0)+1 FROM {}", table)));
             ZPOS_LET(mark.top, st.one_int64());
         }
         // A day still open may yet close with a difference to post.
@@ -331,48 +333,138 @@ private:
         return {};
     }
 
+    // A cancelled bill and what the company holds of it.
+    struct Cancelled {
+        std::int64_t id = 0;
+        std::string date;
+        std::optional<std::int64_t> sale;    // the bill's postings row
+        std::optional<std::int64_t> cancel;  // the cancellation's
+        std::optional<std::int64_t> audit_id;
+    };
+
+    // The cancelled bills of the range, oldest first: from the floor, only
+    // those whose cancellation was written since; else every one.
+    Result<std::vector<Cancelled>> cancelled_bills() {
+        static constexpr std::string_view kJoins =
+            "FROM bills b LEFT JOIN postings pb ON pb.doc='bill' AND pb.doc_id=b.id AND pb.target=?3 LEFT JOIN "
+            "postings pc ON pc.doc='cancel_bill' AND pc.doc_id=b.id AND pc.target=?3 WHERE b.status='cancelled' "
+            "AND b.date BETWEEN ?1 AND ?2";
+        std::vector<Cancelled> out;
+        auto read = [&](db::Stmt& st, std::optional<std::int64_t> audit_id) -> Result<void> {
+            for (;;) {
+                ZPOS_LET(bool row, st.step());
+                if (!row) return {};
+                Cancelled c;
+                ZPOS_LET(c.id, st.int64(0));
+                ZPOS_LET(c.date, st.text(1));
+                ZPOS_LET(c.sale, st.opt_int64(2));
+                ZPOS_LET(c.cancel, st.opt_int64(3));
+                c.audit_id = audit_id;
+                out.push_back(std::move(c));
+            }
+        };
+        if (!pending_ || !pending_->floors[kCancel].stored) {
+            ZPOS_LET(auto st, shop_.db.prepare(fmt::format(
+                                  "SELECT b.id,b.date,pb.voucher_id,pc.voucher_id {} ORDER BY b.date,b.id", kJoins)));
+            st.bind(1, from_).bind(2, to_).bind(3, *target_);
+            ZPOS_TRY(read(st, std::nullopt));
+            return out;
+        }
+        // Every cancellation writes its audit row with the bill's new
+        // status, so those written since the floor are found by the rows'
+        // ids alone, however old the bills.
+        std::vector<std::pair<std::int64_t, std::int64_t>> since;
+        {
+            ZPOS_LET(auto st, shop_.db.prepare("SELECT id,entity_id FROM audit_log WHERE id>=?1 AND "
+                                               "action='cancel' AND entity='bill' AND entity_id IS NOT NULL"));
+            st.bind(1, pending_->floors[kCancel].used);
+            for (;;) {
+                ZPOS_LET(bool row, st.step());
+                if (!row) break;
+                ZPOS_LET(auto audit_id, st.int64(0));
+                ZPOS_LET(auto bill_id, st.int64(1));
+                since.emplace_back(audit_id, bill_id);
+            }
+        }
+        for (const auto& [audit_id, bill_id] : since) {
+            if (std::any_of(out.begin(), out.end(), [&](const Cancelled& c) { return c.id == bill_id; })) continue;
+            ZPOS_LET(auto st, shop_.db.prepare(fmt::format("SELECT b.id,b.date,pb.voucher_id,pc.voucher_id {} AND "
+                                                           "b.id=?4",
+                                                           kJoins)));
+            st.bind(1, from_).bind(2, to_).bind(3, *target_).bind(4, bill_id);
+            ZPOS_TRY(read(st, audit_id));
+        }
+        std::sort(out.begin(), out.end(), [](const Cancelled& a, const Cancelled& b) {
+            return std::tie(a.date, a.id) < std::tie(b.date, b.id);
+        });
+        return out;
+    }
+
+    // The audit ids of the cancellations of these bills, read from the
+    // whole log: a plan that found them without the floor does not know
+    // them yet. One without its row leaves the floor unknown.
+    Result<void> find_audit_ids(std::vector<Cancelled*>& open) {
+        if (open.empty()) return {};
+        ZPOS_LET(auto st, shop_.db.prepare("SELECT id,entity_id FROM audit_log WHERE action='cancel' AND "
+                                           "entity='bill' AND entity_id IS NOT NULL"));
+        for (;;) {
+            ZPOS_LET(bool row, st.step());
+            if (!row) break;
+            ZPOS_LET(auto audit_id, st.int64(0));
+            ZPOS_LET(auto bill_id, st.int64(1));
+            for (Cancelled* c : open)
+                if (c->id == bill_id) c->audit_id = audit_id;
+        }
+        return {};
+    }
+
     // A bill posted and cancelled since: its own voucher is cancelled; one
     // that shares a day's voucher is taken out of it by a Credit Note that
     // reverses its own lines.
     Result<void> plan_cancellations() {
-        ZPOS_LET(auto st,
-                 shop_.db.prepare("SELECT b.id,pb.voucher_id,pc.voucher_id FROM bills b LEFT JOIN postings pb ON "
-                                  "pb.doc='bill' AND pb.doc_id=b.id AND pb.target=?3 LEFT JOIN postings pc ON "
-                                  "pc.doc='cancel_bill' AND pc.doc_id=b.id AND pc.target=?3 WHERE b.status='cancelled' "
-                                  "AND b.date BETWEEN ?1 AND ?2 ORDER BY b.date,b.id"));
-        st.bind(1, from_).bind(2, to_).bind(3, *target_);
-        struct Cancelled {
-            std::int64_t id;
-            std::int64_t voucher_id;
-        };
-        std::vector<Cancelled> todo;
-        for (;;) {
-            ZPOS_LET(bool row, st.step());
-            if (!row) break;
-            ZPOS_LET(auto id, st.int64(0));
-            ZPOS_LET(auto sale, st.opt_int64(1));
-            ZPOS_LET(auto cancel, st.opt_int64(2));
+        ZPOS_LET(auto rows, cancelled_bills());
+        std::vector<Cancelled*> todo;
+        std::vector<Cancelled*> open;  // left pending: in progress, or planned
+        for (auto& c : rows) {
             // Whether Books holds the sale, or the cancellation, of a row
             // left at -1 only a person can tell.
-            if (sale == -1) {
-                plan_.needs_check.push_back(fmt::format("bill {}", id));
+            if (c.sale == -1) {
+                plan_.needs_check.push_back(fmt::format("bill {}", c.id));
+                open.push_back(&c);
                 continue;
             }
-            if (!sale || *sale <= 0) continue;  // never posted: nothing to take back
-            if (cancel) {
-                if (*cancel == -1) plan_.needs_check.push_back(fmt::format("cancel_bill {}", id));
+            if (!c.sale || *c.sale <= 0) continue;  // never posted: nothing to take back
+            if (c.cancel) {
+                if (*c.cancel == -1) {
+                    plan_.needs_check.push_back(fmt::format("cancel_bill {}", c.id));
+                    open.push_back(&c);
+                }
                 continue;
             }
-            todo.push_back(Cancelled{id, *sale});
+            todo.push_back(&c);
+            open.push_back(&c);
         }
-        for (const auto& c : todo) {
-            ZPOS_LET(auto count, st_bills_on_voucher(c.voucher_id));
-            ZPOS_LET(auto bill, load_plan_bill(shop_, c.id));
+        if (pending_) {
+            if (!pending_->floors[kCancel].stored) ZPOS_TRY(find_audit_ids(open));
+            FloorMark& mark = pending_->floors[kCancel];
+            for (const Cancelled* c : open) {
+                if (!c->audit_id) {
+                    mark.unknown = true;
+                    continue;
+                }
+                pending_->cancel_audit_ids[c->id] = *c->audit_id;
+                // A planned one holds the floor only if it fails.
+                if (std::find(todo.begin(), todo.end(), c) == todo.end()) lower_to(mark.held, *c->audit_id);
+            }
+        }
+        for (const Cancelled* c : todo) {
+            ZPOS_LET(auto count, st_bills_on_voucher(*c->sale));
+            ZPOS_LET(auto bill, load_plan_bill(shop_, c->id));
             if (count < 2) {
                 VoucherDraft d;
                 d.action = DraftAction::Cancel;
-                d.cancel_id = c.voucher_id;
-                d.docs.push_back(DocRef{"cancel_bill", c.id});
+                d.cancel_id = *c->sale;
+                d.docs.push_back(DocRef{"cancel_bill", c->id});
                 d.date = bill.date;
                 d.voucher.date = bill.date;
                 d.cancel_number = bill.number;
@@ -386,7 +478,7 @@ private:
             }
             reversal->voucher.type_name = "Credit Note";
             reversal->voucher.narration = fmt::format("POS bill {} cancelled ({})", bill.number, bill.cancel_reason);
-            reversal->docs = {DocRef{"cancel_bill", c.id}};
+            reversal->docs = {DocRef{"cancel_bill", c->id}};
             plan_.drafts.push_back(std::move(*reversal));
         }
         return {};
@@ -515,23 +607,33 @@ Result<PendingPlan> plan_pending(Shop& shop, std::string_view target, std::strin
 Result<void> advance_floors(Shop& shop, std::string_view target, std::string_view books_from,
                             const PendingPlan& pending, const std::vector<DocRef>& failed) {
     std::vector<std::pair<std::size_t, std::int64_t>> moved;
-    for (std::size_t k = 0; k < std::size(kKinds); ++k) {
+    for (std::size_t k = 0; k < kFlooredDocs.size(); ++k) {
         const FloorMark& mark = pending.floors[k];
+        bool unknown = mark.unknown;
         std::optional<std::int64_t> held = mark.held;
-        for (const auto& f : failed)
-            if (f.doc == kKinds[k].doc) lower_to(held, f.doc_id);
+        for (const auto& f : failed) {
+            if (f.doc != kFlooredDocs[k]) continue;
+            if (k != kCancel) {
+                lower_to(held, f.doc_id);
+                continue;
+            }
+            const auto audit_id = pending.cancel_audit_ids.find(f.doc_id);
+            if (audit_id == pending.cancel_audit_ids.end()) unknown = true;
+            else lower_to(held, audit_id->second);
+        }
+        // Without the id of every pending document the floor stays where it
+        // was, and a plan without one keeps reading the whole history.
+        if (unknown) continue;
         const std::int64_t floor = held ? std::min(*held, mark.top) : mark.top;
         if (!mark.stored || floor != mark.used) moved.emplace_back(k, floor);
     }
-    if (moved.empty()) return {};
-    ZPOS_LET(auto tx, db::Transaction::begin(shop.db));
     for (const auto& [k, floor] : moved) {
         ZPOS_LET(auto st, shop.db.prepare("INSERT INTO meta(key,value) VALUES(?1,?2) "
                                           "ON CONFLICT(key) DO UPDATE SET value=excluded.value"));
-        st.bind(1, floor_key(kKinds[k].doc, target)).bind(2, fmt::format("{}|{}", floor, books_from));
+        st.bind(1, floor_key(kFlooredDocs[k], target)).bind(2, fmt::format("{}|{}", floor, books_from));
         ZPOS_TRY(st.run());
     }
-    return tx.commit();
+    return {};
 }
 
 }  // namespace zpos

@@ -15,18 +15,21 @@
 //               and listed for a person's check until the row is mended.
 //   at          the row's last write, local time
 //
-// Floors: for each document kind but cancellations and each target, the
-// `meta` row "books_floor:{doc}:{target}" holds "{id}|{books_from}": below
-// that id every document of the kind is posted or never to be posted
-// (planned to no voucher, or dated before that first date of the company),
-// so a plan for the company reads only the documents from the floor on. A
-// floor is trusted only while the company's first date is the one it was
-// made with; a missing or unreadable one counts as 0, and a run puts the
-// new one in its place.
+// Floors: for each document kind and each target, the `meta` row
+// "books_floor:{doc}:{target}" holds "{id}|{books_from}": below that id
+// every document of the kind is posted or never to be posted (planned to no
+// voucher, or dated before that first date of the company), so a plan for
+// the company reads only the documents from the floor on. A cancellation
+// can befall a bill of any age, so its floor counts in `audit_log` ids: the
+// cancellations whose audit rows lie below it are all handled. A floor is
+// trusted only while the company's first date is the one it was made with;
+// a missing or unreadable one counts as none, and a run puts the new one in
+// its place.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,9 +63,9 @@ Result<BookPlan> build_book_vouchers(Shop& shop, const std::optional<std::string
 
 // ---- planning from the floors, for a posting run ----
 
-// The document kinds that keep a floor, in plan order.
-inline constexpr std::array<std::string_view, 6> kFlooredDocs = {
-    "bill", "receipt", "purchase", "supplier_payment", "cash_move", "day_close"};
+// The document kinds that keep a floor; "cancel_bill" counts in audit ids.
+inline constexpr std::array<std::string_view, 7> kFlooredDocs = {
+    "bill", "receipt", "purchase", "supplier_payment", "cash_move", "day_close", "cancel_bill"};
 
 // What a plan from the floors saw of one kind, to move its floor on by.
 struct FloorMark {
@@ -70,11 +73,15 @@ struct FloorMark {
     bool stored = false;               // whether `used` came from a valid row
     std::int64_t top = 0;              // one past the highest id when the plan began
     std::optional<std::int64_t> held;  // the lowest id left pending by the plan itself
+    bool unknown = false;              // a pending document whose id the floor cannot count
 };
 
 struct PendingPlan {
     BookPlan plan;
     std::array<FloorMark, kFlooredDocs.size()> floors;
+    // The audit id of each cancellation planned, by bill id, to hold the
+    // cancellations' floor at one that fails.
+    std::map<std::int64_t, std::int64_t> cancel_audit_ids;
 };
 
 // The whole history's plan for the company `target` whose first date is
@@ -85,7 +92,7 @@ Result<PendingPlan> plan_pending(Shop& shop, std::string_view target, std::strin
 // Moves each floor up to the lowest document still pending after a run
 // (one held back, left in progress, or in a draft that failed, as given in
 // `failed`), or one past every document the plan saw. Writes only the rows
-// that change, in one transaction.
+// that change; a posting run writes them with its audit row, in one commit.
 Result<void> advance_floors(Shop& shop, std::string_view target, std::string_view books_from,
                             const PendingPlan& pending, const std::vector<DocRef>& failed);
 
