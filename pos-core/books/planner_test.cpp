@@ -4,6 +4,7 @@
 
 #include "books/books_fixture.h"
 #include "books/voucher_lines.h"
+#include "shop/shop_file.h"
 
 namespace zpos {
 namespace {
@@ -325,6 +326,36 @@ TEST_F(PlannerTest, APurchaseOfFewerThanTwoEntriesMakesNoVoucher) {
     add_purchase(test::PurchaseSpec{.supplier_id = agro, .lines = {{1800, 100, 0, 0, 0, 0}}});
     EXPECT_EQ(outline(plan()),
               (std::vector<std::string>{"2024-04-10 Purchase POS purchase 2, supplier invoice INV-1 [purchase 2]"}));
+}
+
+// A file made before the link's indexes gets them when put into use, and
+// the look-ups of a period, of the cancelled bills and of a voucher's bills
+// read them rather than whole tables.
+TEST_F(PlannerTest, AnOlderFileGetsTheLinksIndexesWhenPutIntoUse) {
+    const struct {
+        const char* index;
+        const char* query;
+    } cases[] = {
+        {"bills_status_date",
+         "SELECT id FROM bills WHERE status='cancelled' AND date BETWEEN ?1 AND ?2 ORDER BY date,id"},
+        {"customer_txns_kind_date",
+         "SELECT id FROM customer_txns WHERE kind='receipt' AND date BETWEEN ?1 AND ?2 ORDER BY date,id"},
+        {"supplier_txns_kind_date",
+         "SELECT id FROM supplier_txns WHERE kind IN ('payment','purchase_paid') AND date BETWEEN ?1 AND ?2"},
+        {"cash_moves_date", "SELECT id FROM cash_moves WHERE date BETWEEN ?1 AND ?2 ORDER BY date,id"},
+        {"sessions_status_date",
+         "SELECT id FROM sessions WHERE status='closed' AND date BETWEEN ?1 AND ?2 ORDER BY date,id"},
+        {"postings_voucher", "SELECT COUNT(*) FROM postings WHERE target=?1 AND voucher_id=?2 AND doc='bill'"},
+    };
+    for (const auto& c : cases) exec(fmt::format("DROP INDEX {}", c.index));
+    ASSERT_TRUE(start_using(shop));
+    for (const auto& c : cases) {
+        EXPECT_EQ(int_of(fmt::format("SELECT COUNT(*) FROM sqlite_master WHERE name='{}'", c.index)), 1) << c.index;
+        auto st = must(shop.db.prepare(fmt::format("EXPLAIN QUERY PLAN {}", c.query)));
+        std::string plan;
+        while (must(st.step())) plan += must(st.text(3)) + "; ";
+        EXPECT_NE(plan.find(fmt::format("INDEX {} ", c.index)), std::string::npos) << plan;
+    }
 }
 
 }  // namespace
