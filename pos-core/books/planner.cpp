@@ -42,11 +42,11 @@ constexpr std::string_view kCounterSale =
     "WHERE x.bill_id=d.id AND x.mode NOT IN ('cash','upi','card'))";
 
 // The selection of one kind: each document's id, the voucher id of its
-// postings row (NULL for none) and, for bills, whether it is a counter
-// sale and its date; oldest first. For a company, a document whose row holds a voucher
-// is left out in the query itself and the rows are read from the floor up
-// by id, which no date index can serve; without one every document of the
-// range is taken, read along the kind's date index.
+// postings row (NULL for none) and, for bills, whether it is a counter sale
+// and its date; oldest first. For a company, a document whose row holds a
+// voucher is left out by the query itself, and the rows are read by id from
+// the floor up, which no date index can serve; without one every document
+// of the range is taken, read along the kind's date index.
 std::string selection_sql(const DocKind& k, bool for_company) {
     const std::string counter_sale = k.doc == "bill" ? fmt::format(",{},d.date", kCounterSale) : std::string();
     if (!for_company)
