@@ -25,9 +25,11 @@ namespace zpos {
 
 // The outcome of one posting run.
 struct PostResult {
-    std::int64_t posted = 0;               // shop documents recorded in the company file
-    std::int64_t vouchers = 0;             // vouchers posted or cancelled
-    std::int64_t skipped = 0;              // documents dated before the company's first date
+    std::int64_t posted = 0;    // shop documents recorded in the company file
+    std::int64_t vouchers = 0;  // vouchers posted or cancelled
+    // Documents dated before the company's first date, never to be posted:
+    // counted by the runs that meet them, until one has passed them by.
+    std::int64_t skipped = 0;
     std::vector<std::string> errors;       // one line per voucher that failed
     std::vector<std::string> needs_check;  // "{doc} {id}" of each document left half-posted
 };
@@ -35,7 +37,7 @@ struct PostResult {
 // Posts every shop document the company file at `company_path` does not hold
 // yet, acting in it as "POS {user}", and writes one audit row ("post",
 // "books", "{} documents, {} vouchers, {} errors"). Vouchers dated before the
-// company's first date are skipped. A voucher that fails is listed in
+// company's first date are skipped for good. A voucher that fails is listed in
 // `errors` ("{type} {narration}: {error}", or "Cancel voucher {id} (bill
 // {number}): {error}") and the run goes on. The run fails, writing no audit
 // row, when the company file cannot be opened ("could not open the ZAVRELO
