@@ -41,34 +41,36 @@ constexpr std::string_view kCounterSale =
     "d.kind='sale' AND d.customer_id IS NULL AND d.customer_gstin='' AND NOT EXISTS(SELECT 1 FROM payments x "
     "WHERE x.bill_id=d.id AND x.mode NOT IN ('cash','upi','card'))";
 
+// How a kind's documents are read: every one of the range (the export);
+// those of the range not posted to a company, along the kind's date index;
+// or those not posted from the floor up, by id, which no date index serves.
+enum class Reading { Range, Company, FromFloor };
+
 // The selection of one kind: each document's id, the voucher id of its
 // postings row (NULL for none) and, for bills, whether it is a counter sale
 // and its date; oldest first. For a company, a document whose row holds a
-// voucher is left out by the query itself, and the rows are read by id from
-// the floor up, which no date index can serve; without one every document
-// of the range is taken, read along the kind's date index.
-std::string selection_sql(const DocKind& k, bool for_company) {
+// voucher is left out by the query itself.
+std::string selection_sql(const DocKind& k, Reading reading) {
     const std::string counter_sale = k.doc == "bill" ? fmt::format(",{},d.date", kCounterSale) : std::string();
-    if (!for_company)
+    if (reading == Reading::Range)
         return fmt::format("SELECT d.id,NULL{} FROM {} AS d WHERE {} AND d.date BETWEEN ?1 AND ?2 ORDER BY d.date,d.id",
                            counter_sale, k.table, k.filter);
     return fmt::format(
-        "SELECT d.id,p.voucher_id{0} FROM {1} AS d NOT INDEXED LEFT JOIN postings p ON p.doc='{2}' AND "
-        "p.doc_id=d.id AND p.target=?3 WHERE d.id>=?4 AND {3} AND d.date BETWEEN ?1 AND ?2 AND "
-        "(p.voucher_id IS NULL OR p.voucher_id=-1) ORDER BY d.date,d.id",
-        counter_sale, k.table, k.doc, k.filter);
+        "SELECT d.id,p.voucher_id{0} FROM {1} AS d{4} LEFT JOIN postings p ON p.doc='{2}' AND p.doc_id=d.id AND "
+        "p.target=?3 WHERE d.id>=?4 AND {3} AND d.date BETWEEN ?1 AND ?2 AND (p.voucher_id IS NULL OR "
+        "p.voucher_id=-1) ORDER BY d.date,d.id",
+        counter_sale, k.table, k.doc, k.filter, reading == Reading::FromFloor ? " NOT INDEXED" : "");
 }
 
-const std::string& selection_of(Kind kind, bool for_company) {
+const std::string& selection_of(Kind kind, Reading reading) {
     static const auto all = [] {
-        std::array<std::array<std::string, 2>, std::size(kKinds)> out;
-        for (std::size_t i = 0; i < std::size(kKinds); ++i) {
-            out[i][0] = selection_sql(kKinds[i], false);
-            out[i][1] = selection_sql(kKinds[i], true);
-        }
+        std::array<std::array<std::string, 3>, std::size(kKinds)> out;
+        for (std::size_t i = 0; i < std::size(kKinds); ++i)
+            for (Reading r : {Reading::Range, Reading::Company, Reading::FromFloor})
+                out[i][static_cast<std::size_t>(r)] = selection_sql(kKinds[i], r);
         return out;
     }();
-    return all[kind][for_company ? 1 : 0];
+    return all[kind][static_cast<std::size_t>(reading)];
 }
 
 // One document the selection found.
@@ -229,9 +231,11 @@ private:
     // The documents of one kind not yet posted, oldest first; those left in
     // progress are listed for a check and held below the floor's reach.
     Result<std::vector<Pick>> pick(Kind kind) {
-        ZPOS_LET(auto st, shop_.db.prepare(selection_of(kind, target_.has_value())));
+        const std::int64_t floor = pending_ ? pending_->floors[kind].used : 0;
+        const Reading reading = !target_ ? Reading::Range : floor > 0 ? Reading::FromFloor : Reading::Company;
+        ZPOS_LET(auto st, shop_.db.prepare(selection_of(kind, reading)));
         st.bind(1, from_).bind(2, to_);
-        if (target_) st.bind(3, *target_).bind(4, pending_ ? pending_->floors[kind].used : 0);
+        if (target_) st.bind(3, *target_).bind(4, floor);
         std::vector<Pick> out;
         for (;;) {
             ZPOS_LET(bool row, st.step());
