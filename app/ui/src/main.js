@@ -8,10 +8,14 @@ import { flash } from './flash.js';
 import { go, register } from './flow.js';
 import { handleGlobalKey } from './keys.js';
 import { drawBills } from './screens/bills.js';
+import { drawBooks } from './screens/books.js';
+import { drawDay } from './screens/day.js';
 import { drawCustomers } from './screens/dues.js';
 import { drawItems } from './screens/items.js';
 import { showLogin } from './screens/login.js';
 import { drawPurchases } from './screens/purchases.js';
+import { drawReports } from './screens/reports.js';
+import { drawSettings } from './screens/settings.js';
 import { showStart } from './screens/start.js';
 import { drawStock } from './screens/stock.js';
 import { drawTill, tillShellHooks } from './screens/till.js';
@@ -27,6 +31,10 @@ screens.items = drawItems;
 screens.purchase = drawPurchases;
 screens.customers = drawCustomers;
 screens.stock = drawStock;
+screens.day = drawDay;
+screens.reports = drawReports;
+screens.books = drawBooks;
+screens.settings = drawSettings;
 Object.assign(tillHooks, tillShellHooks);
 
 // Whatever no handler caught still reaches the user as the program's text,

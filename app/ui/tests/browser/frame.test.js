@@ -186,7 +186,7 @@ test('start screen, create a shop, log in, navigate by role and lock', async (t)
     await page.keyboard.press('Control+0');
     assert.equal(await text('#screen h1'), 'Settings');
     await page.click('#nav button[data-key="day"]');
-    assert.equal(await text('#screen h1'), 'Day open / close');
+    assert.equal(await text('#screen h1'), 'Open the day');
     await page.keyboard.press('Control+1');
     await page.waitForSelector('#screen .till #scan');
   });
