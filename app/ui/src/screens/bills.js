@@ -3,6 +3,7 @@
 // cancel.
 import { callPos } from '../bridge.js';
 import { openDialog, promptDialog } from '../dialog.js';
+import { einvoiceOffered, saveEinvoice } from '../einvoice.js';
 import { escapeHtml, formatDate, formatMoney } from '../format.js';
 import { flash, guarded } from '../flash.js';
 import { sendWhatsApp } from '../links.js';
@@ -102,6 +103,7 @@ export async function billViewDialog(id) {
       <button type="button" id="bv-wa">WhatsApp</button>
       <button type="button" id="bv-print">Print</button>
       ${actions.returnItems ? '<button type="button" id="bv-return">Return items</button>' : ''}
+      ${einvoiceOffered(bill, pageState.profile, pageState.can) ? '<button type="button" id="bv-einvoice">E-invoice JSON</button>' : ''}
       ${actions.cancel ? '<button type="button" class="danger" id="bv-cancel">Cancel bill</button>' : ''}
     </div>
     <div class="foot"><button type="button" class="pri" data-close autofocus>Close</button></div>`;
@@ -111,6 +113,7 @@ export async function billViewDialog(id) {
       box.querySelector('#bv-wa').addEventListener('click', () => sendWhatsApp(box.querySelector('#bv-phone').value, text));
       box.querySelector('#bv-print').addEventListener('click', () => printBill(bill.id));
       box.querySelector('#bv-return')?.addEventListener('click', () => close('return'));
+      box.querySelector('#bv-einvoice')?.addEventListener('click', () => saveEinvoice(bill));
       box.querySelector('#bv-cancel')?.addEventListener('click', async () => {
         const reason = await promptDialog('Cancel bill', 'Reason');
         if (reason === undefined || reason.trim() === '') return;

@@ -454,6 +454,46 @@ test('the counter day, reports, Books link and settings', async (t) => {
     assert.equal(shown.length, audit.length);
   });
 
+  await t.test('a B2B bill\'s e-invoice from the bill view, saved as the program wrote it', async () => {
+    await page.keyboard.press('Control+2');
+    await page.waitForSelector('#screen h1:text-is("Bills & returns")');
+    const row = (number) => page.locator('#screen tbody tr').filter({ has: page.locator(`td:text-is("${number}")`) });
+    // A walk-in bill has no e-invoice.
+    const [cash] = (await pos('bills', { from: shop.today, to: shop.today, outlet_id: 1, q: '' })).filter((b) => !b.customer_gstin);
+    await row(cash.number).click();
+    const plain = dialog(`Bill ${cash.number}`);
+    await plain.waitFor();
+    assert.equal(await button(plain, 'E-invoice JSON').count(), 0);
+    await button(plain, 'Close').click();
+
+    await row(shop.b2b.number).click();
+    const view = dialog(`Bill ${shop.b2b.number}`);
+    await button(view, 'E-invoice JSON').click();
+    const vehicle = dialog('E-invoice');
+    await field(vehicle, 'Vehicle number for the e-way bill (optional)').fill('KA01AB1234');
+    await vehicle.getByRole('button', { name: /^OK/ }).click();
+    const km = dialog('E-way bill');
+    assert.equal(await field(km, 'Distance in km').inputValue(), '0');
+    await field(km, 'Distance in km').fill('12');
+    const file = path.join(work, 'einvoice.json');
+    await client.queueAnswer('plugin:dialog|save', { ok: file });
+    await field(km, 'Distance in km').press('Enter');
+    const [doc, warnings] = await pos('einvoice_json', { id: shop.b2b.id, vehicle: 'KA01AB1234', distance: 12 });
+    assert.ok(warnings.length > 0, 'soap has no HSN code');
+    assert.equal(await messageText('Check before uploading'), warnings.join('\n'));
+    await page.waitForFunction((f) => document.getElementById('flash')?.textContent === `Saved ${f}`, file);
+    const asked = (await client.calls('plugin:dialog|save')).at(-1);
+    assert.deepEqual(asked.args, {
+      options: { defaultPath: `einvoice-${shop.b2b.number.replaceAll('/', '-')}.json`, filters: [{ name: 'JSON', extensions: ['json'] }] },
+    });
+    assert.match(shop.b2b.number, /\//);
+    assert.equal(readFileSync(file, 'utf8'), doc);
+    assert.match(doc, /KA01AB1234/);
+    await screenshot('bill-einvoice');
+    await button(view, 'Close').click();
+    await view.waitFor({ state: 'detached' });
+  });
+
   await t.test('each settings tab saves its own fields and leaves every other one as it was', async () => {
     await page.keyboard.press('Control+0');
     await page.waitForSelector('#screen h1:text-is("Settings")');
