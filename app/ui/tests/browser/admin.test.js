@@ -494,6 +494,52 @@ test('the counter day, reports, Books link and settings', async (t) => {
     await view.waitFor({ state: 'detached' });
   });
 
+  await t.test('the Books link set to a company file, posted and exported into a folder', async () => {
+    await page.keyboard.press('Control+9');
+    await page.waitForSelector('#screen h1:text-is("ZAVRELO Books link")');
+    assert.equal(await page.locator('#screen .status-line').textContent(), 'No Books company chosen.');
+    assert.equal(await button(screen(), 'Post now').isDisabled(), true);
+    assert.equal(await field(screen(), 'When to post').inputValue(), 'off');
+    await screenshot('books-unset');
+
+    assert.ok(MAKE_COMPANY, 'ZPOS_MAKE_TEST_COMPANY names the program that makes a company file');
+    const company = path.join(work, 'Corner Books.tqk');
+    execFileSync(MAKE_COMPANY, [company, 'Corner Books', '2024-04-01']);
+    await client.queueAnswer('plugin:dialog|open', { ok: company });
+    await button(screen(), 'Choose…').click();
+    await page.waitForFunction((p) => document.getElementById('bk-path')?.value === p, company);
+    const [asked] = await client.calls('plugin:dialog|open');
+    assert.deepEqual(asked.args, { options: { filters: [{ name: 'ZAVRELO Books company', extensions: ['tqk'] }] } });
+    await field(screen(), 'When to post').selectOption('manual');
+    await field(screen(), 'Detail').selectOption('daily');
+    const before = (await pos('settings')).settings;
+    assert.deepEqual(await flashAfter(() => button(screen(), 'Save').click()), { text: 'Saved', kind: '' });
+    assert.deepEqual((await pos('settings')).settings, { ...before, books_path: company, books_mode: 'manual', books_detail: 'daily' });
+    const status = await pos('books_status');
+    assert.ok(status.pending > 0);
+    assert.equal(await page.locator('#screen .status-line').textContent(), `${status.pending} document(s) waiting to post.`);
+    assert.equal(await field(screen(), 'Books company file').inputValue(), company);
+    assert.equal(await field(screen(), 'Detail').inputValue(), 'daily');
+
+    await button(screen(), 'Post now').click();
+    const posted = await messageText('Posted to ZAVRELO Books');
+    assert.match(posted, new RegExp(`^${status.pending} document\\(s\\) in \\d+ voucher\\(s\\)\\.$`));
+    assert.equal((await pos('books_status')).pending, 0);
+    await page.waitForFunction(() => document.querySelector('#screen .status-line')?.textContent === '0 document(s) waiting to post.');
+    await screenshot('books-posted');
+
+    const dir = path.join(work, 'tally');
+    mkdirSync(dir);
+    await client.queueAnswer('plugin:dialog|open', { ok: dir });
+    await button(screen(), 'Export to folder…').click();
+    const masters = path.join(dir, `POS-masters-${shop.from}_${shop.today}.xml`);
+    const vouchers = path.join(dir, `POS-vouchers-${shop.from}_${shop.today}.xml`);
+    assert.match(await messageText('Tally files saved'), new RegExp(`^\\d+ vouchers\\n${masters}\\n${vouchers}$`));
+    assert.deepEqual((await client.calls('plugin:dialog|open')).at(-1).args, { options: { directory: true } });
+    assert.ok(existsSync(masters) && existsSync(vouchers));
+    assert.match(readFileSync(vouchers, 'utf8'), /<ENVELOPE>/);
+  });
+
   await t.test('each settings tab saves its own fields and leaves every other one as it was', async () => {
     await page.keyboard.press('Control+0');
     await page.waitForSelector('#screen h1:text-is("Settings")');
@@ -663,6 +709,9 @@ test('the counter day, reports, Books link and settings', async (t) => {
     await tab('Counter & printing').click();
     assert.equal(await button(screen(), 'Save').isDisabled(), true);
     await screenshot('settings-manager');
+    await page.keyboard.press('Control+9');
+    await page.waitForSelector('#screen h1:text-is("ZAVRELO Books link")');
+    assert.equal(await button(screen(), 'Save').isDisabled(), true);
 
     await page.keyboard.press('Control+l');
     await page.waitForSelector('.pinpad');
