@@ -302,11 +302,12 @@ test('the counter day, reports, Books link and settings', async (t) => {
     await page.getByPlaceholder('Note', { exact: true }).fill('short by coins');
     await button(screen(), 'Close day (Z report)').click();
     await button(dialog('Please confirm'), 'Yes').click();
-    const closed = (await pos('sessions', { from: shop.today, to: shop.today })).find((s) => s.id === shop.session);
+    // The dialog comes with the program's answer, so the day is closed by now.
     assert.equal(
       await messageText('Day closed'),
       `Bills 1, sales ${money(shop.sale.total)}, returns 0.00\nExpected cash ${money(shop.expected)}, counted 1,312.50, difference ${diff}`,
     );
+    const closed = (await pos('sessions', { from: shop.today, to: shop.today })).find((s) => s.id === shop.session);
     assert.deepEqual(
       [closed.status, closed.counted_cash, closed.expected_cash, closed.denominations, closed.note],
       ['closed', 131250, shop.expected, '500x2,100x3', 'short by coins'],
