@@ -2,45 +2,29 @@
 // against the loopback test server. The shop and its sales are made through
 // `pos`; every effect is read back through `pos` or from the files written.
 //
-// Environment: ZPOS_TEST_SERVER, ZPOS_ARTIFACTS (office-harness.js) and
+// Environment: ZPOS_TEST_SERVER, ZPOS_ARTIFACTS (harness.js) and
 // ZPOS_MAKE_TEST_COMPANY (the program that makes a Books company file).
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
-import { chromium } from 'playwright-core';
-import { ARTIFACTS, SERVER, bridgeDouble, serverClient, startServer, stopServer } from './office-harness.js';
+import { startHarness } from './harness.js';
 
 const MAKE_COMPANY = process.env.ZPOS_MAKE_TEST_COMPANY;
 
-let server;
-let base;
-let browser;
+let h;
 let page;
 let work;
-let client;
-const pageErrors = [];
 const shop = {};
 
-const pos = (cmd, a) => client.pos(cmd, a);
-
-// A shop command's refusal, for the steps that expect one.
-async function refusal(cmd, a = {}) {
-  const r = await fetch(new URL('/bridge', base), {
-    method: 'POST',
-    headers: { 'content-type': 'application/json' },
-    body: JSON.stringify({ cmd: 'pos', args: { cmd, a } }),
-  });
-  return (await r.json()).err;
-}
+const pos = (cmd, a) => h.pos(cmd, a);
 
 const ddmmyyyy = (date) => date.split('-').reverse().join('-');
 const money = (paise) => {
   const p = BigInt(paise);
   const abs = p < 0n ? -p : p;
-  const text = (Number(abs / 100n)).toLocaleString('en-IN') + '.' + String(abs % 100n).padStart(2, '0');
+  const text = Number(abs / 100n).toLocaleString('en-IN') + '.' + String(abs % 100n).padStart(2, '0');
   return p < 0n ? `-${text}` : text;
 };
 
@@ -50,9 +34,7 @@ const field = (scope, label) => scope.getByLabel(label, { exact: true });
 const screen = () => page.locator('#screen');
 const tab = (name) => page.locator('.tabs').getByRole('button', { name, exact: true });
 
-async function screenshot(name) {
-  await page.screenshot({ path: path.join(ARTIFACTS, `ui-${name}.png`) });
-}
+const screenshot = (name) => h.shot(`ui-${name}.png`);
 
 // Runs an action and gives the message line it leads to, {text, kind}.
 async function flashAfter(action) {
@@ -116,7 +98,7 @@ async function logIn(name, pin) {
 // cashier. The rounding is 25 paise, which the settings list does not offer.
 async function buildShop() {
   shop.path = path.join(work, 'Corner Store.zpos');
-  await client.app('shop_create', {
+  await h.app('shop_create', {
     path: shop.path,
     shop: {
       shop_name: 'Corner Store',
@@ -165,35 +147,19 @@ async function buildShop() {
 }
 
 before(async () => {
-  assert.ok(SERVER, 'ZPOS_TEST_SERVER names the test server');
-  mkdirSync(ARTIFACTS, { recursive: true });
-  work = mkdtempSync(path.join(tmpdir(), 'zpos-admin-'));
-  const env = { ...process.env, XDG_DATA_HOME: path.join(work, 'data'), HOME: work, TZ: 'Asia/Kolkata' };
-  const started = await startServer(env);
-  server = started.child;
-  base = started.url;
-  client = serverClient(base);
+  h = await startHarness({ workPrefix: 'zpos-admin-' });
+  page = h.page;
+  work = h.work;
   await buildShop();
-  browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--no-first-run', '--disable-sync'],
-  });
-  const context = await browser.newContext({ viewport: { width: 1366, height: 840 }, timezoneId: 'Asia/Kolkata' });
-  await context.addInitScript(bridgeDouble);
-  page = await context.newPage();
-  page.setDefaultTimeout(10000);
-  page.on('pageerror', (e) => pageErrors.push(e.message));
 });
 
 after(async () => {
-  await browser?.close();
-  stopServer(server);
-  if (work) rmSync(work, { recursive: true, force: true });
+  await h?.stop();
 });
 
 test('the counter day, reports, Books link and settings', async (t) => {
   await t.test('the owner logs in', async () => {
-    await page.goto(base);
+    await page.goto(h.base);
     await page.click('#recent .shopfile');
     await logIn('Owner', '1234');
   });
@@ -384,9 +350,9 @@ test('the counter day, reports, Books link and settings', async (t) => {
     const rows = await pos('grouped', { from: shop.from, to: shop.today, outlet_id: 0, by: 'item' });
     assert.deepEqual(rows.map((r) => r.label).sort(), ['Rice "Sona"', 'Soap']);
     const file = path.join(work, 'items-sold.csv');
-    await client.queueAnswer('plugin:dialog|save', { ok: file });
+    await h.queueAnswer('plugin:dialog|save', { ok: file });
     assert.deepEqual(await flashAfter(() => button(screen(), 'Save CSV').click()), { text: `Saved ${file}`, kind: '' });
-    const [asked] = await client.calls('plugin:dialog|save');
+    const [asked] = await h.calls('plugin:dialog|save');
     assert.deepEqual(asked.args, {
       options: { defaultPath: `sales-by-item-${shop.from}-${shop.today}.csv`, filters: [{ name: 'CSV', extensions: ['csv'] }] },
     });
@@ -428,12 +394,12 @@ test('the counter day, reports, Books link and settings', async (t) => {
     const [doc, warnings] = await pos('gstr1_json', { from: shop.from, to: shop.today, fp });
     assert.ok(warnings.length > 0, 'soap has no HSN code');
     const file = path.join(work, 'gstr1.json');
-    await client.queueAnswer('plugin:dialog|save', { ok: file });
+    await h.queueAnswer('plugin:dialog|save', { ok: file });
     await button(screen(), 'Save GSTR-1 JSON').click();
     // Nothing is asked or saved until the warnings are seen.
     assert.equal(await messageText('Please check'), warnings.join('\n'));
     await page.waitForFunction((f) => document.getElementById('flash')?.textContent === `Saved ${f}`, file);
-    const asked = (await client.calls('plugin:dialog|save')).at(-1);
+    const asked = (await h.calls('plugin:dialog|save')).at(-1);
     assert.deepEqual(asked.args, { options: { defaultPath: `GSTR1-${fp}.json`, filters: [{ name: 'JSON', extensions: ['json'] }] } });
     assert.equal(readFileSync(file, 'utf8'), doc);
     assert.match(doc, /"gstin": ?"29ABCDE1234F1ZW"/);
@@ -477,13 +443,13 @@ test('the counter day, reports, Books link and settings', async (t) => {
     assert.equal(await field(km, 'Distance in km').inputValue(), '0');
     await field(km, 'Distance in km').fill('12');
     const file = path.join(work, 'einvoice.json');
-    await client.queueAnswer('plugin:dialog|save', { ok: file });
+    await h.queueAnswer('plugin:dialog|save', { ok: file });
     await field(km, 'Distance in km').press('Enter');
     const [doc, warnings] = await pos('einvoice_json', { id: shop.b2b.id, vehicle: 'KA01AB1234', distance: 12 });
     assert.ok(warnings.length > 0, 'soap has no HSN code');
     assert.equal(await messageText('Check before uploading'), warnings.join('\n'));
     await page.waitForFunction((f) => document.getElementById('flash')?.textContent === `Saved ${f}`, file);
-    const asked = (await client.calls('plugin:dialog|save')).at(-1);
+    const asked = (await h.calls('plugin:dialog|save')).at(-1);
     assert.deepEqual(asked.args, {
       options: { defaultPath: `einvoice-${shop.b2b.number.replaceAll('/', '-')}.json`, filters: [{ name: 'JSON', extensions: ['json'] }] },
     });
@@ -506,10 +472,10 @@ test('the counter day, reports, Books link and settings', async (t) => {
     assert.ok(MAKE_COMPANY, 'ZPOS_MAKE_TEST_COMPANY names the program that makes a company file');
     const company = path.join(work, 'Corner Books.tqk');
     execFileSync(MAKE_COMPANY, [company, 'Corner Books', '2024-04-01']);
-    await client.queueAnswer('plugin:dialog|open', { ok: company });
+    await h.queueAnswer('plugin:dialog|open', { ok: company });
     await button(screen(), 'Choose…').click();
     await page.waitForFunction((p) => document.getElementById('bk-path')?.value === p, company);
-    const [asked] = await client.calls('plugin:dialog|open');
+    const [asked] = await h.calls('plugin:dialog|open');
     assert.deepEqual(asked.args, { options: { filters: [{ name: 'ZAVRELO Books company', extensions: ['tqk'] }] } });
     await field(screen(), 'When to post').selectOption('manual');
     await field(screen(), 'Detail').selectOption('daily');
@@ -531,12 +497,12 @@ test('the counter day, reports, Books link and settings', async (t) => {
 
     const dir = path.join(work, 'tally');
     mkdirSync(dir);
-    await client.queueAnswer('plugin:dialog|open', { ok: dir });
+    await h.queueAnswer('plugin:dialog|open', { ok: dir });
     await button(screen(), 'Export to folder…').click();
     const masters = path.join(dir, `POS-masters-${shop.from}_${shop.today}.xml`);
     const vouchers = path.join(dir, `POS-vouchers-${shop.from}_${shop.today}.xml`);
     assert.match(await messageText('Tally files saved'), new RegExp(`^\\d+ vouchers\\n${masters}\\n${vouchers}$`));
-    assert.deepEqual((await client.calls('plugin:dialog|open')).at(-1).args, { options: { directory: true } });
+    assert.deepEqual((await h.calls('plugin:dialog|open')).at(-1).args, { options: { directory: true } });
     assert.ok(existsSync(masters) && existsSync(vouchers));
     assert.match(readFileSync(vouchers, 'utf8'), /<ENVELOPE>/);
   });
@@ -641,12 +607,12 @@ test('the counter day, reports, Books link and settings', async (t) => {
     await page.waitForSelector('#screen code');
     assert.equal(await page.locator('#screen code').textContent(), shop.path);
     shop.backup = path.join(work, 'copy.zpos');
-    await client.queueAnswer('plugin:dialog|save', { ok: shop.backup });
+    await h.queueAnswer('plugin:dialog|save', { ok: shop.backup });
     assert.deepEqual(await flashAfter(() => button(screen(), 'Save a backup copy…').click()), {
       text: `Backup saved to ${shop.backup}`,
       kind: '',
     });
-    const asked = (await client.calls('plugin:dialog|save')).at(-1);
+    const asked = (await h.calls('plugin:dialog|save')).at(-1);
     assert.deepEqual(asked.args, {
       options: { defaultPath: `Kirana 1-2 backup ${shop.today}.zpos`, filters: [{ name: 'ZAVRELO POS shop', extensions: ['zpos'] }] },
     });
@@ -725,12 +691,12 @@ test('the counter day, reports, Books link and settings', async (t) => {
 
   await t.test('the backup opens as a shop', async () => {
     const live = (await pos('settings')).settings;
-    const opened = await client.app('shop_open', { path: shop.backup });
+    const opened = await h.app('shop_open', { path: shop.backup });
     assert.equal(opened.path, shop.backup);
     // The copy was made before composition and the country were changed.
     assert.deepEqual(opened.settings, { ...live, country: 'IN', composition: false, composition_rate_bp: 100 });
-    await client.app('shop_open', { path: shop.path });
+    await h.app('shop_open', { path: shop.path });
   });
 
-  assert.deepEqual(pageErrors, []);
+  assert.deepEqual(h.pageErrors, []);
 });
