@@ -395,7 +395,7 @@ Result<void> create_schema(db::Connection& db) {
 }
 
 Result<void> set_connection_options(db::Connection& db) {
-    return db.exec("PRAGMA foreign_keys=ON; PRAGMA busy_timeout=5000;");
+    return db.exec("PRAGMA foreign_keys=ON; PRAGMA busy_timeout=5000; PRAGMA cache_size=-65536;");
 }
 
 Result<void> set_wal(db::Connection& db) {

@@ -32,8 +32,10 @@ Result<void> start_using(Shop& shop);
 // The refusal of a new shop file that cannot be made where the user chose.
 PosError cannot_make_shop_file();
 
-// Foreign-key enforcement and the 5 s busy wait hold per connection, so
-// every connection to a shop file sets them first. Neither works inside a
+// Foreign-key enforcement, the 5 s busy wait and a page cache of 64 MiB
+// (SQLite's own is 2 MiB: the ledger indexes a sale reads outgrow it within
+// months, and each page read again is a system call) hold per connection,
+// so every connection to a shop file sets them first. None works inside a
 // transaction.
 Result<void> set_connection_options(db::Connection& db);
 
