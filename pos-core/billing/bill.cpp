@@ -98,11 +98,21 @@ Result<Bill> load_bill(Shop& shop, std::int64_t id) {
         ZPOS_LET(bill.store_credit_code, st.maybe_text());
     }
     // The balance as it is now, not as it was after this bill: a receipt
-    // taken since shows on a bill opened again.
+    // taken since shows on a bill opened again. It is the account's running
+    // total, or while that is unknown (see shop_file.cpp) the sum of its rows.
     if (bill.customer_id) {
-        ZPOS_LET(auto st, shop.db.prepare("SELECT COALESCE(SUM(amount),0) FROM customer_txns WHERE customer_id=?1"));
-        st.bind(1, *bill.customer_id);
-        ZPOS_LET(bill.customer_due_after, st.one_int64());
+        ZPOS_LET(auto kept, shop.db.prepare("SELECT up+down FROM customer_balances WHERE customer_id=?1 AND "
+                                            "up IS NOT NULL"));
+        kept.bind(1, *bill.customer_id);
+        ZPOS_LET(auto total, kept.maybe_int64());
+        if (total) {
+            bill.customer_due_after = *total;
+        } else {
+            ZPOS_LET(auto st,
+                     shop.db.prepare("SELECT COALESCE(SUM(amount),0) FROM customer_txns WHERE customer_id=?1"));
+            st.bind(1, *bill.customer_id);
+            ZPOS_LET(bill.customer_due_after, st.one_int64());
+        }
     }
     return bill;
 }

@@ -125,19 +125,6 @@ Result<std::optional<std::int64_t>> list_price_for(Shop& shop, std::int64_t list
     return st.maybe_int64();
 }
 
-// The stock of an item or variant at the outlet (0: at all outlets), as
-// stock_on_hand counts it. For one outlet the outlet is compared on its own,
-// so the ledger's stock index reads that outlet's moves alone; "every
-// outlet or this one" read the moves of all of them.
-Result<std::int64_t> stock_at(Shop& shop, std::int64_t item_id, std::optional<std::int64_t> variant_id,
-                              std::int64_t outlet_id) {
-    if (outlet_id == 0) return stock_on_hand(shop, item_id, variant_id, 0);
-    ZPOS_LET(auto st, shop.db.prepare("SELECT COALESCE(SUM(qty),0) FROM stock_moves WHERE item_id=?1 AND "
-                                      "variant_id=?2 AND outlet_id=?3"));
-    st.bind(1, item_id).bind(2, variant_id.value_or(0)).bind(3, outlet_id);
-    return st.one_int64();
-}
-
 // The item as `item` loads it, through the same statements and strict
 // reads, except that its variants and units are read only when it has
 // some: most items have neither, and each read is a statement of its own.
@@ -280,7 +267,7 @@ Result<QuoteLine> price_line(Pricing& p, const DraftLine& in, std::size_t number
     if (batch) {
         line.stock = batch->stock;
     } else {
-        ZPOS_LET(line.stock, stock_at(p.shop, it.id, in.variant_id, p.draft.outlet_id));
+        ZPOS_LET(line.stock, stock_on_hand(p.shop, it.id, in.variant_id, p.draft.outlet_id));
     }
     {
         // What this line and the earlier lines of the same stock take from it.

@@ -17,6 +17,22 @@ Result<void> write_stock_move(Shop& shop, std::int64_t outlet_id, std::int64_t i
 
 Result<std::int64_t> stock_on_hand(Shop& shop, std::int64_t item_id, std::optional<std::int64_t> variant_id,
                                    std::int64_t outlet_id) {
+    // At one outlet its running total answers, unless it is unknown (see
+    // shop_file.cpp) or there is none (no moves): then that outlet's own
+    // moves are summed, from their own part of the ledger's stock index.
+    if (outlet_id != 0) {
+        {
+            ZPOS_LET(auto st, shop.db.prepare("SELECT up+down FROM stock_levels WHERE item_id=?1 AND variant_id=?2 "
+                                              "AND outlet_id=?3 AND up IS NOT NULL"));
+            st.bind(1, item_id).bind(2, variant_id.value_or(0)).bind(3, outlet_id);
+            ZPOS_LET(auto total, st.maybe_int64());
+            if (total) return *total;
+        }
+        ZPOS_LET(auto st, shop.db.prepare("SELECT COALESCE(SUM(qty),0) FROM stock_moves WHERE item_id=?1 AND "
+                                          "variant_id=?2 AND outlet_id=?3"));
+        st.bind(1, item_id).bind(2, variant_id.value_or(0)).bind(3, outlet_id);
+        return st.one_int64();
+    }
     ZPOS_LET(auto st, shop.db.prepare("SELECT COALESCE(SUM(qty),0) FROM stock_moves WHERE item_id=?1 AND "
                                       "variant_id=?2 AND (?3=0 OR outlet_id=?3)"));
     st.bind(1, item_id).bind(2, variant_id.value_or(0)).bind(3, outlet_id);

@@ -14,19 +14,22 @@ namespace zpos {
 
 namespace {
 
-// Every read of a customer names the described columns and then its balance,
-// summed over its account rows (the index on (customer_id, amount) answers
-// the sum without reading the rows themselves).
+// Every read of a customer names the described columns and then its balance:
+// its running total, or while that is unknown (see shop_file.cpp) the sum
+// of its account rows (the index on (customer_id, amount) answers the sum
+// without reading the rows themselves).
 std::string select_customers(std::string_view rest) {
     return fmt::format(
-        "SELECT {},(SELECT COALESCE(SUM(amount),0) FROM customer_txns t WHERE t.customer_id=c.id) "
+        "SELECT {},COALESCE((SELECT up+down FROM customer_balances b WHERE b.customer_id=c.id),"
+        "(SELECT COALESCE(SUM(amount),0) FROM customer_txns t WHERE t.customer_id=c.id)) "
         "FROM customers c {}",
         db::columns<Customer>(), rest);
 }
 
 std::string select_suppliers(std::string_view rest) {
     return fmt::format(
-        "SELECT {},(SELECT COALESCE(SUM(amount),0) FROM supplier_txns t WHERE t.supplier_id=s.id) "
+        "SELECT {},COALESCE((SELECT up+down FROM supplier_balances b WHERE b.supplier_id=s.id),"
+        "(SELECT COALESCE(SUM(amount),0) FROM supplier_txns t WHERE t.supplier_id=s.id)) "
         "FROM suppliers s {}",
         db::columns<Supplier>(), rest);
 }

@@ -304,6 +304,112 @@ std::string fill_search_texts() {
     return fmt::format("INSERT INTO item_texts(rowid,texts) SELECT i.id,{} FROM items i", kItemTextsOf);
 }
 
+// Running totals: each account's balance and each stock's quantity on hand
+// kept by triggers in the transaction of every row change, as an index is,
+// so the counter reads one row where it summed a ledger that grows with
+// every sale. A total is kept as the sum of its ledger's positive amounts
+// (`up`) and that of its negative ones (`down`): while both fit 64 bits,
+// every order of adding the amounts stays between them, so any SUM over the
+// ledger answers up+down without overflow. A change that would take either
+// past 64 bits, or an amount that is not a whole number, leaves the total
+// unknown (both NULL) for good, and its readers then sum the ledger as
+// before, refusals and all. Writing never fails for a total.
+//   customer_balances(customer_id, up, down)   of customer_txns.amount
+//   supplier_balances(supplier_id, up, down)   of supplier_txns.amount
+//   stock_levels(item_id, variant_id, outlet_id, up, down)   of stock_moves.qty
+struct Totals {
+    std::string_view table;   // the totals
+    std::string_view ledger;  // the rows summed
+    std::string_view keys;    // the key columns, comma-separated, named alike in both
+    std::string_view amount;  // the ledger's summed column
+};
+
+constexpr Totals kTotals[] = {
+    {"customer_balances", "customer_txns", "customer_id", "amount"},
+    {"supplier_balances", "supplier_txns", "supplier_id", "amount"},
+    {"stock_levels", "stock_moves", "item_id,variant_id,outlet_id", "qty"},
+};
+
+std::vector<std::string> split_keys(std::string_view keys) {
+    std::vector<std::string> out;
+    for (std::size_t at = 0;;) {
+        const auto comma = keys.find(',', at);
+        out.emplace_back(keys.substr(at, comma == std::string_view::npos ? keys.npos : comma - at));
+        if (comma == std::string_view::npos) return out;
+        at = comma + 1;
+    }
+}
+
+// `row`'s key columns, joined with `glue`, as "{row}.{key}" or, with `to`,
+// as "{key}={row}.{key}".
+std::string keys_of(const Totals& t, std::string_view row, bool compared, std::string_view glue) {
+    std::string out;
+    for (const auto& key : split_keys(t.keys)) {
+        if (!out.empty()) out += glue;
+        out += compared ? fmt::format("{0}={1}.{0}", key, row) : fmt::format("{}.{}", row, key);
+    }
+    return out;
+}
+
+// The statements adding (sign "+") or taking away (sign "-") the amount of
+// ledger row `row` (new or old) to or from its total.
+std::string change_total(const Totals& t, std::string_view row, char sign) {
+    const std::string value = fmt::format("{}.{}", row, t.amount);
+    // Taking away an amount added before cannot leave the range; adding one
+    // leaves it when the side it joins has less room than it needs.
+    const std::string unknown =
+        sign == '+' ? fmt::format(
+                          "(up IS NULL OR typeof({0})<>'integer' OR ({0}>0 AND up>9223372036854775807-{0}) OR "
+                          "({0}<0 AND down<(-9223372036854775807-1)-{0}))",
+                          value)
+                    : fmt::format("(up IS NULL OR typeof({0})<>'integer')", value);
+    return fmt::format(
+        "INSERT INTO {0}({1},up,down) VALUES({2},0,0) ON CONFLICT DO NOTHING; "
+        "UPDATE {0} SET up=CASE WHEN {3} THEN NULL WHEN {4}>0 THEN up{5}{4} ELSE up END,"
+        "down=CASE WHEN {3} THEN NULL WHEN {4}<0 THEN down{5}{4} ELSE down END WHERE {6};",
+        t.table, t.keys, keys_of(t, row, false, ","), unknown, value, sign, keys_of(t, row, true, " AND "));
+}
+
+const std::vector<Addition>& running_totals() {
+    static const std::vector<Addition> all = [] {
+        std::vector<Addition> out;
+        for (const auto& t : kTotals) {
+            out.push_back({std::string(t.table),
+                           fmt::format("CREATE TABLE {}({}, up INTEGER, down INTEGER, PRIMARY KEY({})) WITHOUT ROWID",
+                                       t.table, t.keys, t.keys)});
+            auto trigger = [&](std::string_view event, std::string_view when, std::string body) {
+                const std::string name = fmt::format("{}_{}", t.table, when);
+                out.push_back(
+                    {name, fmt::format("CREATE TRIGGER {} AFTER {} ON {} BEGIN {} END", name, event, t.ledger, body)});
+            };
+            trigger("INSERT", "insert", change_total(t, "new", '+'));
+            trigger(fmt::format("UPDATE OF {},{}", t.keys, t.amount), "update",
+                    change_total(t, "old", '-') + " " + change_total(t, "new", '+'));
+            trigger("DELETE", "delete", change_total(t, "old", '-'));
+        }
+        return out;
+    }();
+    return all;
+}
+
+// Fills the totals of a file that had ledger rows before it had them: the
+// exact sums where the positive and the negative amounts of a key each sum
+// within 64 bits (judged first in floating point, with room to spare, so
+// the exact sums cannot overflow), unknown elsewhere.
+std::vector<std::string> fill_running_totals() {
+    std::vector<std::string> out;
+    for (const auto& t : kTotals) {
+        out.push_back(fmt::format(
+            "INSERT INTO {0}({1},up,down) SELECT {1},SUM(max({3},0)),SUM(min({3},0)) FROM {2} WHERE ({1}) IN "
+            "(SELECT {1} FROM {2} GROUP BY {1} HAVING SUM(typeof({3})<>'integer')=0 AND total(max({3},0))<9.0e18 "
+            "AND total(min({3},0))>-9.0e18) GROUP BY {1}",
+            t.table, t.keys, t.ledger, t.amount));
+        out.push_back(fmt::format("INSERT OR IGNORE INTO {0}({1},up,down) SELECT {1},NULL,NULL FROM {2} GROUP BY {1}",
+                                  t.table, t.keys, t.ledger));
+    }
+    return out;
+}
+
 constexpr const char* kNotAShopFile = "this file is not an ZAVRELO POS shop file, or was made by a different version";
 
 // The stored version text, read as a signed 64-bit decimal: an optional
@@ -357,6 +463,20 @@ Result<void> add_missing(db::Connection& db) {
     return db.exec(fill_search_texts());
 }
 
+// The running totals likewise: with any part missing, ledger rows may have
+// changed unseen, so all are made afresh and filled from the ledgers.
+Result<void> add_missing_totals(db::Connection& db) {
+    ZPOS_LET(bool whole, all_in_schema(db, running_totals()));
+    if (whole) return {};
+    for (const auto& part : running_totals()) {
+        const bool trigger = part.sql.starts_with("CREATE TRIGGER");
+        ZPOS_TRY(db.exec(fmt::format("DROP {} IF EXISTS {}", trigger ? "TRIGGER" : "TABLE", part.name)));
+    }
+    for (const auto& part : running_totals()) ZPOS_TRY(db.exec(part.sql));
+    for (const auto& fill : fill_running_totals()) ZPOS_TRY(db.exec(fill));
+    return {};
+}
+
 }  // namespace
 
 Result<Shop> open_shop_file(const std::string& path) {
@@ -378,9 +498,11 @@ Result<void> start_using(Shop& shop) {
     // A file that has everything is only read here.
     ZPOS_LET(bool indexed, all_in_schema(shop.db, kLaterIndexes));
     ZPOS_LET(bool searchable, all_in_schema(shop.db, search_texts()));
-    if (indexed && searchable) return {};
+    ZPOS_LET(bool totalled, all_in_schema(shop.db, running_totals()));
+    if (indexed && searchable && totalled) return {};
     ZPOS_LET(auto tx, db::Transaction::begin(shop.db));
     ZPOS_TRY(add_missing(shop.db));
+    ZPOS_TRY(add_missing_totals(shop.db));
     return tx.commit();
 }
 
@@ -391,6 +513,7 @@ Result<void> create_schema(db::Connection& db) {
     ZPOS_TRY(create_party_indexes(db));
     for (const auto& index : kLaterIndexes) ZPOS_TRY(db.exec(index.sql));
     for (const auto& part : search_texts()) ZPOS_TRY(db.exec(part.sql));
+    for (const auto& part : running_totals()) ZPOS_TRY(db.exec(part.sql));
     return {};
 }
 

@@ -25,7 +25,9 @@ Result<Shop> open_shop_file(const std::string& path);
 // Puts a shop file that proved to be one into use: the WAL journal, which
 // lets a second counter read while this one writes, and the indexes and
 // search texts a file made before them lacks (the search texts filled from
-// its rows; account indexes made narrower by an earlier version widened).
+// its rows; account indexes made narrower by an earlier version widened),
+// and the running totals of the accounts and the stock, filled from their
+// ledgers.
 // A file that has them all is only read.
 Result<void> start_using(Shop& shop);
 
@@ -35,8 +37,8 @@ PosError cannot_make_shop_file();
 // Foreign-key enforcement, the 5 s busy wait and a page cache of 64 MiB
 // (SQLite's own is 2 MiB: the ledger indexes a sale reads outgrow it within
 // months, and each page read again is a system call) hold per connection,
-// so every connection to a shop file sets them first. None works inside a
-// transaction.
+// so every connection to a shop file sets them first, outside a transaction
+// (where foreign-key enforcement cannot be switched).
 Result<void> set_connection_options(db::Connection& db);
 
 // Switches the file to write-ahead logging (kept in the file itself).

@@ -36,7 +36,9 @@ TEST(Schema, HasTheTablesIndexesAndTriggers) {
                                      "postings", "audit_log",
                                      // The search texts and the tables SQLite keeps them in.
                                      "item_texts", "item_texts_config", "item_texts_content", "item_texts_data",
-                                     "item_texts_docsize", "item_texts_idx"}));
+                                     "item_texts_docsize", "item_texts_idx",
+                                     // The running totals of the accounts and the stock.
+                                     "customer_balances", "supplier_balances", "stock_levels"}));
     EXPECT_EQ(names_of(shop, "index"), (std::set<std::string>{"items_name",
                                                               "items_barcode",
                                                               "variants_barcode",
@@ -77,7 +79,10 @@ TEST(Schema, HasTheTablesIndexesAndTriggers) {
     EXPECT_EQ(names_of(shop, "trigger"),
               (std::set<std::string>{"audit_no_update", "audit_no_delete", "item_texts_item_insert",
                                      "item_texts_item_update", "item_texts_item_delete", "item_texts_variant_insert",
-                                     "item_texts_variant_update", "item_texts_variant_delete"}));
+                                     "item_texts_variant_update", "item_texts_variant_delete",
+                                     "customer_balances_insert", "customer_balances_update", "customer_balances_delete",
+                                     "supplier_balances_insert", "supplier_balances_update", "supplier_balances_delete",
+                                     "stock_levels_insert", "stock_levels_update", "stock_levels_delete"}));
 }
 
 TEST(Schema, ColumnsOfATableInOrder) {
