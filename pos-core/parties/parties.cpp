@@ -17,11 +17,13 @@ namespace {
 // Every read of a customer names the described columns and then its balance:
 // its running total, or while that is unknown (see shop_file.cpp) the sum
 // of its account rows (the index on (customer_id, amount) answers the sum
-// without reading the rows themselves).
+// without reading the rows themselves). The column keeps the name of that
+// sum, which a refusal of a damaged balance names.
 std::string select_customers(std::string_view rest) {
     return fmt::format(
         "SELECT {},COALESCE((SELECT up+down FROM customer_balances b WHERE b.customer_id=c.id),"
         "(SELECT COALESCE(SUM(amount),0) FROM customer_txns t WHERE t.customer_id=c.id)) "
+        "AS \"(SELECT COALESCE(SUM(amount),0) FROM customer_txns t WHERE t.customer_id=c.id)\" "
         "FROM customers c {}",
         db::columns<Customer>(), rest);
 }
@@ -30,6 +32,7 @@ std::string select_suppliers(std::string_view rest) {
     return fmt::format(
         "SELECT {},COALESCE((SELECT up+down FROM supplier_balances b WHERE b.supplier_id=s.id),"
         "(SELECT COALESCE(SUM(amount),0) FROM supplier_txns t WHERE t.supplier_id=s.id)) "
+        "AS \"(SELECT COALESCE(SUM(amount),0) FROM supplier_txns t WHERE t.supplier_id=s.id)\" "
         "FROM suppliers s {}",
         db::columns<Supplier>(), rest);
 }
