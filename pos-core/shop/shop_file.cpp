@@ -340,8 +340,8 @@ std::vector<std::string> split_keys(std::string_view keys) {
     }
 }
 
-// `row`'s key columns, joined with `glue`, as "{row}.{key}" or, with `to`,
-// as "{key}={row}.{key}".
+// `row`'s key columns, joined with `glue`, as "{row}.{key}" or, when
+// `compared`, as "{key}={row}.{key}".
 std::string keys_of(const Totals& t, std::string_view row, bool compared, std::string_view glue) {
     std::string out;
     for (const auto& key : split_keys(t.keys)) {
