@@ -120,7 +120,13 @@ std::optional<std::int64_t> return_line_amount(std::int64_t qty, const BillLine&
                                                std::int64_t sale_value, std::int64_t taken) {
     if (whole_rest) return narrow(static_cast<Int128>(sale_value) - taken);
     if (sale_line.qty == 0) return 0;
-    return round_div(static_cast<Int128>(sale_value) * qty, sale_line.qty);
+    const Int128 share = round_div(static_cast<Int128>(sale_value) * qty, sale_line.qty);
+    // Each share rounds on its own, so small lines returned a unit at a time
+    // would give back more than was sold (2 paise over 4 units: 1 + 1 + 1).
+    // A share never passes what is left of the column.
+    const Int128 left = static_cast<Int128>(sale_value) - taken;
+    if (sale_value >= 0) return narrow(std::clamp<Int128>(share, 0, std::max<Int128>(left, 0)));
+    return narrow(std::clamp<Int128>(share, std::min<Int128>(left, 0), 0));
 }
 
 std::optional<std::int64_t> sum_line_values(std::span<const BillLine> lines) {

@@ -371,6 +371,12 @@ TEST(ReturnLineAmount, ShareByQuantityOrTheExactRest) {
         {1500, false, -1, 0, -1},
         {1000, false, std::numeric_limits<std::int64_t>::max(), 0, 3074457345618258602},
         {1000, true, std::numeric_limits<std::int64_t>::max(), -1, -1},  // no 64-bit rest
+        // Unit-at-a-time returns of a small line never take back more than
+        // it held: 1 and 1 of 2 leave nothing for the third.
+        {1000, false, 2, 1, 1},
+        {1000, false, 2, 2, 0},
+        {1000, false, -2, -2, 0},
+        {1000, false, 10000, 9000, 1000},
     };
     for (const auto& c : cases) {
         auto amount = return_line_amount(c.qty, sold, c.whole_rest, c.value, c.taken);
