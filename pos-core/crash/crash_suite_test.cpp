@@ -32,7 +32,7 @@
 #include <gtest/gtest.h>
 
 #include "base/tax.h"
-#include "billing/crash/crash_shop.h"
+#include "crash/crash_shop.h"
 #include "parties/parties.h"
 #include "shop/counter_day.h"
 #include "shop/settings.h"
@@ -543,7 +543,7 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const std::string program = ZPOS_FINALISE_CRASH_CHILD;
+        const std::string program = ZPOS_CRASH_CHILD;
         const std::string file = shop_file.string();
         const std::string seed_text = std::to_string(seed);
         char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(file.c_str()),

@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "billing/crash/crash_shop.h"
+#include "crash/crash_shop.h"
 #include "billing/draft.h"
 #include "billing/finalise.h"
 #include "billing/quote.h"
