@@ -1,10 +1,17 @@
-// A till that dies in the middle of a sale must leave the shop file as if
-// the sale had never started or had finished: a power cut or a killed
+// A till that dies in the middle of a save must leave the shop file as if
+// the save had never started or had finished: a power cut or a killed
 // program may not leave a bill without its payments, stock gone without a
-// bill, a customer charged twice or a gap in the bill numbers, which the tax
-// office asks about. A child process sells bill after bill and is killed
-// with SIGKILL at random moments; after each kill the file is opened afresh
-// and every saved bill is checked against its rows.
+// bill, a customer charged twice, a return without its refund, a purchase
+// without its supplier's row, a day closed on figures it does not hold or
+// a gap in the bill numbers, which the tax office asks about. A till in a
+// process of its own (crash_child.cpp) saves document after document and is
+// killed with SIGKILL at random moments; after each kill the file is opened
+// afresh as the program opens it and checked (file_check.h), and every
+// document the till said it saved must be in it.
+//
+// A run picks a seed and prints it; ZPOS_CRASH_SEED=N replays that run's
+// documents and kill delays (the moments themselves fall where the machine's
+// speed puts them).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,9 +19,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -23,16 +32,15 @@
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <thread>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
-#include "base/tax.h"
 #include "crash/crash_shop.h"
+#include "crash/file_check.h"
 #include "parties/parties.h"
 #include "shop/counter_day.h"
 #include "shop/settings.h"
@@ -45,30 +53,32 @@ namespace zpos {
 namespace {
 
 using namespace crash_shop;
+using crash_check::Before;
+using crash_check::Facts;
+using crash_check::StockKey;
 using test::must;
 
-// About a hundred kills, but never more than this long in all, so that a
-// slow build (the sanitizers) runs fewer rounds instead of timing out.
+// A thousand kills, a hundred in a build with the sanitizers, where every
+// step is many times slower; and never more than five minutes in all, so a
+// slow machine runs fewer rounds instead of timing out.
+#ifdef ZPOS_SANITIZED_BUILD
 constexpr int kKills = 100;
-constexpr auto kBudget = std::chrono::seconds(45);
+#else
+constexpr int kKills = 1000;
+#endif
+constexpr auto kBudget = std::chrono::minutes(5);
+// The file starts again from the laid-out shop after this many kills: each
+// check reads the whole file, and ten thousand documents would only make
+// the later checks slow, not the kills land anywhere new (the journal is
+// checkpointed into the file many times over in a hundred kills).
+constexpr int kKillsPerFile = 100;
 // Fewer rounds than this prove too little to pass.
 constexpr int kFewestKills = 10;
-// How long the child may live after it said it is selling.
+// How long the till may live after it said it is ready.
 constexpr int kShortestLifeMs = 5;
 constexpr int kLongestLifeMs = 60;
-// Only a child that hangs on its way up waits this long.
+// Only a till that hangs on its way up waits this long.
 constexpr int kReadyTimeoutMs = 30000;
-
-// A stock: outlet, item, variant, batch.
-using StockKey = std::tuple<std::int64_t, std::int64_t, std::int64_t, std::int64_t>;
-
-// What the file held before the first sale.
-struct Before {
-    std::map<StockKey, std::int64_t> stock;
-    std::map<std::int64_t, std::int64_t> points;  // by customer
-    std::int64_t store_credit_used = 0;
-    std::map<std::int64_t, std::int64_t> day_of;  // the open day's id by outlet
-};
 
 void must_do(Result<void> done) {
     if (!done) throw std::runtime_error(done.error().text());
@@ -77,23 +87,6 @@ void must_do(Result<void> done) {
 void exec(Shop& shop, std::string_view sql) {
     if (auto r = Result<void>(shop.db.exec(sql)); !r)
         throw std::runtime_error(r.error().text() + " in " + std::string(sql));
-}
-
-template <typename F>
-void for_rows(db::Connection& db, std::string_view sql, F&& row) {
-    auto st = must(db.prepare(sql));
-    while (must(st.step())) row(st);
-}
-std::int64_t int_at(const db::Stmt& st, int column) { return must(st.int64(column)); }
-std::string text_at(const db::Stmt& st, int column) { return must(st.text(column)); }
-
-std::map<StockKey, std::int64_t> stock_of(db::Connection& db) {
-    std::map<StockKey, std::int64_t> stock;
-    for_rows(db, "SELECT outlet_id,item_id,variant_id,batch_id,SUM(qty) FROM stock_moves GROUP BY 1,2,3,4",
-             [&](const db::Stmt& st) {
-                 stock[{int_at(st, 0), int_at(st, 1), int_at(st, 2), int_at(st, 3)}] = int_at(st, 4);
-             });
-    return stock;
 }
 
 // Lays out the shop of crash_shop.h in a new file, puts it into use as the
@@ -133,17 +126,21 @@ Before lay_out_shop(const std::filesystem::path& file) {
                            "({},{},'S','Red',50000),({},{},'M','Blue',NULL)",
                            kShirtVariants[0], kShirt, kShirtVariants[1], kShirt));
     // A million of everything at both outlets: no sale runs short.
-    for (const auto outlet : {kMain, kBranch}) {
+    Before before;
+    for (const auto outlet : kOutlets) {
         const StockKey keys[] = {{outlet, kSoap, 0, 0},
                                  {outlet, kTea, 0, 0},
                                  {outlet, kPill, 0, kPillBatches[0]},
                                  {outlet, kPill, 0, kPillBatches[1]},
                                  {outlet, kShirt, kShirtVariants[0], 0},
                                  {outlet, kShirt, kShirtVariants[1], 0}};
-        for (const auto& [o, item, variant, batch] : keys)
+        for (const auto& [o, item, variant, batch] : keys) {
             exec(shop, fmt::format("INSERT INTO stock_moves(outlet_id,item_id,variant_id,batch_id,qty,cost,kind,date) "
                                    "VALUES({},{},{},{},1000000000,0,'adjust','2026-03-01')",
                                    o, item, variant, batch));
+            before.stock[{o, item, variant, batch}] = 1'000'000'000;
+            ++before.adjust_moves;
+        }
     }
 
     const struct {
@@ -166,8 +163,22 @@ Before lay_out_shop(const std::filesystem::path& file) {
         in.active = true;
         if (must(save_customer(shop, in)) != c.id)
             throw std::runtime_error(fmt::format("{} is not customer {}", c.name, c.id));
+        if (c.due != 0) ++before.opening_rows;
     }
-    exec(shop, fmt::format("UPDATE customers SET points=1000 WHERE id={}", kKiran));
+    exec(shop, fmt::format("UPDATE customers SET points={} WHERE id={}", kKiranPoints, kKiran));
+    const struct {
+        std::int64_t id;
+        const char* name;
+        const char* state;
+    } suppliers[] = {{kLocalSupplier, "Mehta Traders", "27"}, {kFarSupplier, "Karnataka Agencies", "29"}};
+    for (const auto& s : suppliers) {
+        Supplier in;
+        in.name = s.name;
+        in.state_code = s.state;
+        in.active = true;
+        if (must(save_supplier(shop, in)) != s.id)
+            throw std::runtime_error(fmt::format("{} is not supplier {}", s.name, s.id));
+    }
 
     auto settings = must(load_settings(shop));
     settings.round_to = kRoundTo;
@@ -181,350 +192,16 @@ Before lay_out_shop(const std::filesystem::path& file) {
                            "taxable,cgst,sgst,igst,cess,round_off,total) VALUES('return',{},'1','{}','2526',1,"
                            "'2026-03-01','{}','intra_state',0,0,0,0,0,0,0,0,100000000000)",
                            kMain, kStoreCredit, kOwner));
+    before.bills.insert(shop.db.last_insert_rowid());
     exec(shop, fmt::format("INSERT INTO store_credits(code,bill_id,amount,used) VALUES('{}',{},100000000000,0)",
                            kStoreCredit, shop.db.last_insert_rowid()));
 
-    Before before;
-    for (const auto outlet : {kMain, kBranch})
-        before.day_of[outlet] = must(open_day(shop, outlet, kCounter, kDates[0], 0));
+    for (const auto outlet : kOutlets) must(open_day(shop, outlet, kCounter, kDates[0], 0));
     must_do(start_using(shop));
-    before.stock = stock_of(shop.db);
-    for_rows(shop.db, "SELECT id,points FROM customers",
-             [&](const db::Stmt& st) { before.points[int_at(st, 0)] = int_at(st, 1); });
-    before.store_credit_used = test::int_of(shop.db, "SELECT used FROM store_credits");
+    for (const auto& c : customers)
+        before.points[c.id] = test::int_of(shop.db, fmt::format("SELECT points FROM customers WHERE id={}", c.id));
     return before;
 }
-
-// ---- the file after a kill, as its rows say ----
-
-struct SavedLine {
-    std::int64_t line_no, item, variant, batch, qty, factor, base_qty, price, gross, discount, taxable, cgst, sgst,
-        igst, cess, total, cost;
-};
-
-struct SavedPayment {
-    std::string mode;
-    std::int64_t amount;
-    std::string reference;
-};
-
-// A sale's stock move as a bill line asks for it: item, variant, batch,
-// quantity, cost.
-using SaleMove = std::tuple<std::int64_t, std::int64_t, std::int64_t, std::int64_t, std::int64_t>;
-
-struct MoveRow {
-    SaleMove move;
-    std::int64_t outlet;
-    std::string date;
-};
-
-struct AccountRow {
-    std::int64_t customer, amount, session;
-    std::string mode, note, date;
-};
-
-struct SavedBill {
-    std::int64_t id = 0, outlet = 0, session = 0, seq = 0;
-    std::string kind, number, fy, date, tax_mode;
-    std::optional<std::int64_t> customer;
-    std::int64_t gross = 0, discount = 0, taxable = 0, cgst = 0, sgst = 0, igst = 0, cess = 0, round_off = 0, total = 0,
-                 tendered = 0, change_due = 0, cost = 0, points_earned = 0, points_used = 0;
-    std::vector<SavedLine> lines;
-    std::vector<SavedPayment> payments;
-    std::vector<MoveRow> moves;
-    std::vector<AccountRow> account;
-    std::vector<std::string> audit;
-};
-
-struct ItemKind {
-    bool inclusive = false;
-    bool service = false;
-};
-
-class FileCheck {
-public:
-    explicit FileCheck(const Before& before) : before_(before) {}
-
-    // Everything wrong with the file, at most a screenful.
-    std::vector<std::string> faults(const std::filesystem::path& file, std::int64_t& sales) {
-        faults_.clear();
-        Shop shop = must(open_shop_file(file.string()));
-        std::vector<std::string> integrity;
-        for_rows(shop.db, "PRAGMA integrity_check", [&](const db::Stmt& st) { integrity.push_back(text_at(st, 0)); });
-        if (integrity != std::vector<std::string>{"ok"}) fault("integrity_check: {}", fmt::join(integrity, "; "));
-        for_rows(shop.db, "PRAGMA foreign_key_check",
-                 [&](const db::Stmt& st) { fault("a {} row points at a missing row", text_at(st, 0)); });
-        read(shop.db);
-        sales = 0;
-        for (const auto& [id, bill] : bills_) {
-            if (bill.kind != "sale") continue;
-            ++sales;
-            check_lines(bill);
-            check_payments(bill);
-            check_rows(bill);
-        }
-        check_series(shop.db);
-        check_customers_and_credit();
-        check_stock(shop.db);
-        if (faults_.size() > 20) faults_.resize(20);
-        return faults_;
-    }
-
-private:
-    template <typename... Args>
-    void fault(fmt::format_string<Args...> f, Args&&... args) {
-        faults_.push_back(fmt::format(f, std::forward<Args>(args)...));
-    }
-
-    // A row that names a bill the file does not have: a sale written in part.
-    SavedBill* bill_of(std::int64_t id, std::string_view what) {
-        auto found = bills_.find(id);
-        if (found != bills_.end()) return &found->second;
-        fault("{} of bill {}, which is not in the file", what, id);
-        return nullptr;
-    }
-
-    void read(db::Connection& db) {
-        bills_.clear();
-        items_.clear();
-        for_rows(db, "SELECT id,price_includes_tax,is_service FROM items", [&](const db::Stmt& st) {
-            items_[int_at(st, 0)] = ItemKind{int_at(st, 1) == 1, int_at(st, 2) == 1};
-        });
-        for_rows(db,
-                 "SELECT id,kind,outlet_id,session_id,number,fy,seq,date,customer_id,tax_mode,gross,discount,taxable,"
-                 "cgst,sgst,igst,cess,round_off,total,tendered,change_due,cost,points_earned,points_used FROM bills",
-                 [&](const db::Stmt& st) {
-                     SavedBill b;
-                     b.id = int_at(st, 0);
-                     b.kind = text_at(st, 1);
-                     b.outlet = int_at(st, 2);
-                     b.session = int_at(st, 3);
-                     b.number = text_at(st, 4);
-                     b.fy = text_at(st, 5);
-                     b.seq = int_at(st, 6);
-                     b.date = text_at(st, 7);
-                     b.customer = must(st.opt_int64(8));
-                     b.tax_mode = text_at(st, 9);
-                     std::int64_t* money[] = {&b.gross,      &b.discount, &b.taxable,       &b.cgst,       &b.sgst,
-                                              &b.igst,       &b.cess,     &b.round_off,     &b.total,      &b.tendered,
-                                              &b.change_due, &b.cost,     &b.points_earned, &b.points_used};
-                     int column = 10;
-                     for (auto* field : money) *field = int_at(st, column++);
-                     bills_[b.id] = std::move(b);
-                 });
-        for_rows(db,
-                 "SELECT bill_id,line_no,item_id,variant_id,batch_id,qty,factor,base_qty,price,gross,discount,taxable,"
-                 "cgst,sgst,igst,cess,total,cost FROM bill_lines ORDER BY bill_id,line_no",
-                 [&](const db::Stmt& st) {
-                     SavedLine l{};
-                     std::int64_t* fields[] = {&l.line_no,  &l.item,  &l.variant, &l.batch,    &l.qty,     &l.factor,
-                                               &l.base_qty, &l.price, &l.gross,   &l.discount, &l.taxable, &l.cgst,
-                                               &l.sgst,     &l.igst,  &l.cess,    &l.total,    &l.cost};
-                     int column = 1;
-                     for (auto* field : fields) *field = int_at(st, column++);
-                     if (auto* b = bill_of(int_at(st, 0), "a line")) b->lines.push_back(l);
-                 });
-        for_rows(db, "SELECT bill_id,mode,amount,reference FROM payments ORDER BY id", [&](const db::Stmt& st) {
-            if (auto* b = bill_of(int_at(st, 0), "a payment"))
-                b->payments.push_back(SavedPayment{text_at(st, 1), int_at(st, 2), text_at(st, 3)});
-        });
-        for_rows(db,
-                 "SELECT ref_id,item_id,variant_id,batch_id,qty,cost,outlet_id,date FROM stock_moves WHERE kind='sale'",
-                 [&](const db::Stmt& st) {
-                     if (auto* b = bill_of(int_at(st, 0), "a stock move"))
-                         b->moves.push_back(
-                             MoveRow{{int_at(st, 1), int_at(st, 2), int_at(st, 3), int_at(st, 4), int_at(st, 5)},
-                                     int_at(st, 6),
-                                     text_at(st, 7)});
-                 });
-        for_rows(db, "SELECT ref_id,customer_id,amount,session_id,mode,note,date FROM customer_txns WHERE kind='sale'",
-                 [&](const db::Stmt& st) {
-                     if (auto* b = bill_of(int_at(st, 0), "an account row"))
-                         b->account.push_back(AccountRow{int_at(st, 1), int_at(st, 2), int_at(st, 3), text_at(st, 4),
-                                                         text_at(st, 5), text_at(st, 6)});
-                 });
-        for_rows(db, "SELECT entity_id,detail FROM audit_log WHERE entity='bill' AND action='create'",
-                 [&](const db::Stmt& st) {
-                     if (auto* b = bill_of(int_at(st, 0), "an audit row")) b->audit.push_back(text_at(st, 1));
-                 });
-        now_points_.clear();
-        for_rows(db, "SELECT id,points FROM customers",
-                 [&](const db::Stmt& st) { now_points_[int_at(st, 0)] = int_at(st, 1); });
-        now_used_ = test::int_of(db, "SELECT used FROM store_credits");
-    }
-
-    // The lines make the bill: each line's figures hang together, and the
-    // bill's figures are their sums, rounded once.
-    void check_lines(const SavedBill& b) {
-        if (b.lines.empty()) fault("{} has no lines", b.number);
-        SavedLine sum{};
-        std::int64_t cost = 0;
-        for (std::size_t i = 0; i < b.lines.size(); ++i) {
-            const auto& l = b.lines[i];
-            const auto kind = items_[l.item];
-            if (l.line_no != static_cast<std::int64_t>(i) + 1)
-                fault("{} line {} is numbered {}", b.number, i + 1, l.line_no);
-            if (l.base_qty != line_value(l.qty, l.factor) || l.gross != line_value(l.qty, l.price))
-                fault("{} line {}: qty {} of factor {} at {} gives base {} and gross {}", b.number, l.line_no, l.qty,
-                      l.factor, l.price, l.base_qty, l.gross);
-            if (l.discount < 0 || l.discount > l.gross)
-                fault("{} line {}: discount {} of {}", b.number, l.line_no, l.discount, l.gross);
-            const std::int64_t net = l.gross - l.discount;
-            if (l.total != l.taxable + l.cgst + l.sgst + l.igst + l.cess ||
-                (kind.inclusive ? l.total : l.taxable) != net)
-                fault("{} line {}: net {}, taxable {}, taxes {}+{}+{}+{}, amount {}", b.number, l.line_no, net,
-                      l.taxable, l.cgst, l.sgst, l.igst, l.cess, l.total);
-            const bool intra = b.tax_mode == "intra_state";
-            if ((intra && l.igst != 0) || (!intra && (l.cgst != 0 || l.sgst != 0)))
-                fault("{} line {} is taxed unlike its {} bill", b.number, l.line_no, b.tax_mode);
-            sum.gross += l.gross;
-            sum.discount += l.discount;
-            sum.taxable += l.taxable;
-            sum.cgst += l.cgst;
-            sum.sgst += l.sgst;
-            sum.igst += l.igst;
-            sum.cess += l.cess;
-            cost += line_value(l.base_qty, l.cost);
-        }
-        if (std::tie(b.gross, b.discount, b.taxable, b.cgst, b.sgst, b.igst, b.cess) !=
-            std::tie(sum.gross, sum.discount, sum.taxable, sum.cgst, sum.sgst, sum.igst, sum.cess))
-            fault("{}: gross {} discount {} taxable {} taxes {}+{}+{}+{}, its lines {} {} {} {}+{}+{}+{}", b.number,
-                  b.gross, b.discount, b.taxable, b.cgst, b.sgst, b.igst, b.cess, sum.gross, sum.discount, sum.taxable,
-                  sum.cgst, sum.sgst, sum.igst, sum.cess);
-        const std::int64_t unrounded = sum.taxable + sum.cgst + sum.sgst + sum.igst + sum.cess;
-        if (b.total != unrounded + b.round_off || b.total % kRoundTo != 0 || 2 * std::abs(b.round_off) > kRoundTo)
-            fault("{}: total {} from {} with round-off {}", b.number, b.total, unrounded, b.round_off);
-        if (b.cost != cost) fault("{}: cost {}, its lines {}", b.number, b.cost, cost);
-    }
-
-    // The payments pay the bill exactly, cash after change; points and
-    // their earnings follow from the payments.
-    void check_payments(const SavedBill& b) {
-        std::int64_t paid = 0, cash = 0, in_points = 0;
-        for (const auto& p : b.payments) {
-            if (p.amount <= 0) fault("{}: a {} payment of {}", b.number, p.mode, p.amount);
-            paid += p.amount;
-            if (p.mode == "cash") cash += p.amount;
-            if (p.mode == "points") in_points += p.amount;
-            if ((p.mode == "credit" || p.mode == "points") && !b.customer)
-                fault("{}: a {} payment without a customer", b.number, p.mode);
-        }
-        if (paid != b.total) fault("{}: payments {} for a total of {}", b.number, paid, b.total);
-        if (b.change_due < 0 || cash != b.tendered - b.change_due)
-            fault("{}: cash kept {}, tendered {}, change {}", b.number, cash, b.tendered, b.change_due);
-        const std::int64_t needed = (in_points + kPointValue - 1) / kPointValue;
-        const std::int64_t earned =
-            b.customer ? std::max<std::int64_t>(b.total - in_points, 0) * kPointsPer100 / 10000 : 0;
-        if (b.points_used != needed || b.points_earned != earned)
-            fault("{}: points used {} earned {}, the payments say {} and {}", b.number, b.points_used, b.points_earned,
-                  needed, earned);
-    }
-
-    // The rows a sale writes beside its own: one sale move per line of
-    // goods, one account row per credit payment and none for other bills,
-    // one audit row; and the day it was sold in.
-    void check_rows(const SavedBill& b) {
-        if (b.session != before_.day_of.at(b.outlet))
-            fault("{}: day {}, the outlet's open day is {}", b.number, b.session, before_.day_of.at(b.outlet));
-        if (b.audit != std::vector<std::string>{fmt::format("{} total {}", b.number, b.total)})
-            fault("{}: audit rows [{}]", b.number, fmt::join(b.audit, "; "));
-        std::vector<SaleMove> wanted, moved;
-        for (const auto& l : b.lines)
-            if (!items_[l.item].service) wanted.emplace_back(l.item, l.variant, l.batch, -l.base_qty, l.cost);
-        for (const auto& m : b.moves) {
-            moved.push_back(m.move);
-            if (m.outlet != b.outlet || m.date != b.date)
-                fault("{}: a stock move at outlet {} on {}", b.number, m.outlet, m.date);
-        }
-        std::ranges::sort(wanted);
-        std::ranges::sort(moved);
-        if (wanted != moved)
-            fault("{}: {} lines of goods, {} sale moves that differ", b.number, wanted.size(), moved.size());
-
-        std::vector<std::int64_t> credit, charged;
-        for (const auto& p : b.payments)
-            if (p.mode == "credit") credit.push_back(p.amount);
-        for (const auto& a : b.account) {
-            charged.push_back(a.amount);
-            if (a.customer != b.customer || a.mode != "credit" || a.session != b.session || a.date != b.date ||
-                a.note != fmt::format("Bill {}", b.number))
-                fault("{}: account row of customer {} mode {} day {} date {} note '{}'", b.number, a.customer, a.mode,
-                      a.session, a.date, a.note);
-        }
-        if (credit != charged)
-            fault("{}: credit payments [{}], account rows [{}]", b.number, fmt::join(credit, ","),
-                  fmt::join(charged, ","));
-    }
-
-    // Each outlet counts its sales and returns of a year 1, 2, 3 … with no
-    // number missing or given twice.
-    void check_series(db::Connection& db) {
-        std::map<std::int64_t, std::pair<std::string, std::string>> prefixes;
-        for_rows(db, "SELECT id,bill_prefix,return_prefix FROM outlets", [&](const db::Stmt& st) {
-            prefixes[int_at(st, 0)] = {text_at(st, 1), text_at(st, 2)};
-        });
-        std::map<std::tuple<std::int64_t, std::string, std::string>, std::vector<std::int64_t>> series;
-        for (const auto& [id, b] : bills_) {
-            series[{b.outlet, b.kind, b.fy}].push_back(b.seq);
-            const auto& prefix = b.kind == "sale" ? prefixes[b.outlet].first : prefixes[b.outlet].second;
-            if (b.number != fmt::format("{}{}/{:05}", prefix, b.fy, b.seq))
-                fault("bill {} numbered {} for seq {} of {}", id, b.number, b.seq, b.fy);
-        }
-        for (auto& [key, seqs] : series) {
-            std::ranges::sort(seqs);
-            for (std::size_t i = 0; i < seqs.size(); ++i) {
-                if (seqs[i] == static_cast<std::int64_t>(i) + 1) continue;
-                fault("outlet {} {} {}: {} where {} comes", std::get<0>(key), std::get<1>(key), std::get<2>(key),
-                      seqs[i], i + 1);
-                break;
-            }
-        }
-    }
-
-    // What the customers and the store credit hold is where they started
-    // plus what the saved bills did to them.
-    void check_customers_and_credit() {
-        std::map<std::int64_t, std::int64_t> points = before_.points;
-        std::int64_t used = before_.store_credit_used;
-        for (const auto& [id, b] : bills_) {
-            if (b.customer) points[*b.customer] += b.points_earned - b.points_used;
-            for (const auto& p : b.payments) {
-                if (p.mode != "voucher") continue;
-                if (p.reference == kStoreCredit) used += p.amount;
-                else fault("{}: store credit '{}' that the shop never issued", b.number, p.reference);
-            }
-        }
-        if (points != now_points_) fault("customers' points {}, their bills make {}", now_points_, points);
-        if (used != now_used_) fault("store credit used {}, the bills used {}", now_used_, used);
-    }
-
-    // The stock on hand is the stock before less what the lines sold.
-    void check_stock(db::Connection& db) {
-        std::map<StockKey, std::int64_t> expected = before_.stock;
-        for (const auto& [id, b] : bills_)
-            for (const auto& l : b.lines)
-                if (!items_[l.item].service) expected[{b.outlet, l.item, l.variant, l.batch}] -= l.base_qty;
-        const auto on_hand = stock_of(db);
-        for (const auto& [key, qty] : expected) {
-            const auto found = on_hand.find(key);
-            const std::int64_t have = found == on_hand.end() ? 0 : found->second;
-            if (have != qty)
-                fault("stock of item {} variant {} batch {} at outlet {}: {}, the bills leave {}", std::get<1>(key),
-                      std::get<2>(key), std::get<3>(key), std::get<0>(key), have, qty);
-        }
-        for (const auto& [key, qty] : on_hand)
-            if (!expected.contains(key)) fault("stock of item {} appeared from nowhere", std::get<1>(key));
-    }
-
-    const Before& before_;
-    std::map<std::int64_t, SavedBill> bills_;
-    std::map<std::int64_t, ItemKind> items_;
-    std::map<std::int64_t, std::int64_t> now_points_;
-    std::int64_t now_used_ = 0;
-    std::vector<std::string> faults_;
-};
-
-// ---- the child ----
 
 std::string file_text(const std::filesystem::path& file) {
     std::ifstream in(file);
@@ -533,7 +210,15 @@ std::string file_text(const std::filesystem::path& file) {
     return text.str();
 }
 
-// A selling till in a process of its own, its standard error in a file.
+// One line of the till: what it saved, and a held bill's mark.
+struct Said {
+    std::string word;
+    std::int64_t id = 0;
+    std::string mark;
+};
+
+// A saving till in a process of its own, its standard error in a file and
+// what it says on its standard output kept.
 class Till {
 public:
     Till(const std::filesystem::path& shop_file, const std::filesystem::path& errors, std::uint64_t seed) {
@@ -567,18 +252,21 @@ public:
     Till(const Till&) = delete;
     Till& operator=(const Till&) = delete;
 
-    // True once the till said it is selling; false when it ended or hung.
+    // True once the till said it is ready; false when it ended or hung.
     bool wait_until_ready() {
-        std::string said;
-        while (said.find('\n') == std::string::npos) {
-            pollfd p{out_, POLLIN, 0};
-            if (poll(&p, 1, kReadyTimeoutMs) != 1) return false;
-            char buffer[64];
-            const ssize_t n = ::read(out_, buffer, sizeof buffer);
-            if (n <= 0) return false;
-            said.append(buffer, static_cast<std::size_t>(n));
-        }
-        return said == std::string(kReady) + "\n";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadyTimeoutMs);
+        while (said_.find('\n') == std::string::npos)
+            if (!listen_until(deadline)) return false;
+        const auto first = said_.find('\n');
+        const bool ready = said_.substr(0, first) == kReady;
+        said_.erase(0, first + 1);
+        return ready;
+    }
+
+    // Keeps what the till says until the moment comes.
+    void live_for(std::chrono::milliseconds life) {
+        const auto deadline = std::chrono::steady_clock::now() + life;
+        while (std::chrono::steady_clock::now() < deadline && listen_until(deadline)) {}
     }
 
     // Kills the till and answers how it ended: "killed" when by SIGKILL.
@@ -587,45 +275,197 @@ public:
         int status = 0;
         waitpid(pid_, &status, 0);
         pid_ = -1;
+        // The lines still in the pipe are all the till said.
+        while (listen_until(std::chrono::steady_clock::now() + std::chrono::seconds(5))) {}
         if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return "killed";
         if (WIFSIGNALED(status)) return fmt::format("died of signal {}", WTERMSIG(status));
         return fmt::format("ended with status {}", WEXITSTATUS(status));
     }
 
+    // The whole lines the till said after it was ready.
+    std::vector<Said> lines() const {
+        std::vector<Said> out;
+        std::istringstream in(said_.substr(0, said_.rfind('\n') + 1));
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream words(line);
+            Said said;
+            words >> said.word >> said.id >> said.mark;
+            out.push_back(std::move(said));
+        }
+        return out;
+    }
+
 private:
+    // Reads what is there by the deadline; false once the till's output
+    // has ended or nothing came.
+    bool listen_until(std::chrono::steady_clock::time_point deadline) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd p{out_, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0))) != 1) return false;
+        char buffer[4096];
+        const ssize_t n = ::read(out_, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        said_.append(buffer, static_cast<std::size_t>(n));
+        return true;
+    }
+
     pid_t pid_ = -1;
     int out_ = -1;
+    std::string said_;
 };
 
-TEST(FinaliseCrash, AKilledTillLeavesEverySaleWholeAndEveryNumberOnce) {
+// What the till said it saved, held against what the file has after each
+// kill. A kill can fall between a save's commit and its line to the suite,
+// so the file may hold one change, the one in flight, that the till never
+// named; never more, and never less than everything it named.
+class Journal {
+public:
+    explicit Journal(Facts laid_out) : known_(std::move(laid_out)) {}
+
+    void heard(Said said) { said_.push_back(std::move(said)); }
+
+    std::vector<std::string> compare(const Facts& file) {
+        std::vector<std::string> faults;
+        std::vector<std::string> unnamed;
+        auto named = known_.ids;
+        for (const auto& s : said_)
+            if (s.word != kHeld && s.word != kRecalling && s.word != kRecalled) named[s.word].insert(s.id);
+        for (const auto& [word, ids] : named) {
+            if (word == kHeld) continue;
+            const auto& there = at(file, word);
+            for (const auto id : ids)
+                if (!there.contains(id))
+                    faults.push_back(fmt::format("the till saved {} {}; the file lost it", word, id));
+        }
+        for (const auto& [word, ids] : file.ids) {
+            if (word == kHeld) continue;
+            for (const auto id : ids)
+                if (!named[word].contains(id)) unnamed.push_back(fmt::format("{} {}", word, id));
+        }
+        held_bills(file, faults, unnamed);
+        if (unnamed.size() > 1)
+            faults.push_back(
+                fmt::format("{} changes the till never said it made: {}", unnamed.size(), fmt::join(unnamed, ", ")));
+        known_ = file;
+        said_.clear();
+        return faults;
+    }
+
+private:
+    // A held bill stays until it is recalled, and once recalled it is gone:
+    // its id may be held again, but never with its mark.
+    void held_bills(const Facts& file, std::vector<std::string>& faults, std::vector<std::string>& unnamed) {
+        enum class State { Kept, Recalling, Recalled };
+        std::map<std::int64_t, std::pair<State, std::string>> held;
+        for (const auto& [id, mark] : known_.held_marks) held[id] = {State::Kept, mark};
+        for (const auto& s : said_) {
+            if (s.word == kHeld) held[s.id] = {State::Kept, s.mark};
+            if (s.word == kRecalling) held[s.id] = {State::Recalling, ""};
+            if (s.word == kRecalled) held[s.id] = {State::Recalled, s.mark};
+        }
+        for (const auto& [id, state] : held) {
+            const auto now = file.held_marks.find(id);
+            const bool there = now != file.held_marks.end();
+            const auto& [what, mark] = state;
+            if (what == State::Kept && (!there || now->second != mark))
+                faults.push_back(fmt::format("held bill {} ({}) is gone, never recalled", id, mark));
+            if (what == State::Recalled && there && now->second == mark)
+                faults.push_back(fmt::format("held bill {} ({}) was recalled and is still held", id, mark));
+            // A recall that went through unsaid, or a bill held unsaid in
+            // the place of one recalled.
+            if ((what == State::Recalling && !there) || (what == State::Recalled && there && now->second != mark))
+                unnamed.push_back(fmt::format("held bill {}", id));
+        }
+        for (const auto& [id, mark] : file.held_marks)
+            if (!held.contains(id)) unnamed.push_back(fmt::format("held {}", id));
+    }
+
+    static const std::set<std::int64_t>& at(const Facts& facts, std::string_view word) {
+        static const std::set<std::int64_t> none;
+        const auto found = facts.ids.find(word);
+        return found == facts.ids.end() ? none : found->second;
+    }
+
+    Facts known_;
+    std::vector<Said> said_;
+};
+
+std::uint64_t run_seed() {
+    if (const char* text = std::getenv("ZPOS_CRASH_SEED")) {
+        std::uint64_t seed = 0;
+        const std::string_view t(text);
+        auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), seed);
+        if (ec == std::errc() && end == t.data() + t.size() && !t.empty()) return seed;
+        throw std::runtime_error(fmt::format("ZPOS_CRASH_SEED '{}' is not a number", t));
+    }
+    return std::random_device{}();
+}
+
+std::string counts(const Facts& facts) {
+    std::vector<std::string> parts;
+    for (const auto& [word, ids] : facts.ids) parts.push_back(fmt::format("{} {}", ids.size(), word));
+    return fmt::format("{}", fmt::join(parts, ", "));
+}
+
+// Puts a fresh copy of the laid-out shop at `file`, with no journal of an
+// earlier file beside it.
+void start_afresh(const std::filesystem::path& laid_out, const std::filesystem::path& file) {
+    for (const auto* end : {"", "-wal", "-shm"}) std::filesystem::remove(file.string() + end);
+    std::filesystem::copy_file(laid_out, file);
+}
+
+TEST(CrashSuite, AKilledTillLeavesEveryDocumentWholeAndEveryNumberOnce) {
+    const std::uint64_t seed = run_seed();
+    std::printf("crash_suite: seed %llu (replay with ZPOS_CRASH_SEED=%llu)\n", static_cast<unsigned long long>(seed),
+                static_cast<unsigned long long>(seed));
+    std::fflush(stdout);
     test::TempDir dir;
+    const auto laid_out = dir.file("laid-out.zpos");
     const auto file = dir.file("shop.zpos");
     const auto errors = dir.file("child.err");
-    const Before before = lay_out_shop(file);
-    FileCheck check(before);
+    crash_check::FileCheck check(lay_out_shop(laid_out));
+    if (std::filesystem::exists(laid_out.string() + "-wal")) FAIL() << "the laid-out shop kept its journal";
 
-    std::mt19937_64 dice(13);
+    std::mt19937_64 dice(seed);
     std::uniform_int_distribution<int> life_ms(kShortestLifeMs, kLongestLifeMs);
     const auto started = std::chrono::steady_clock::now();
     int kills = 0;
-    std::int64_t sales = 0;
+    std::map<std::string, std::size_t> saved;  // by word, over every file
+    Facts facts;
+    std::optional<Journal> journal;
     for (; kills < kKills && std::chrono::steady_clock::now() - started < kBudget; ++kills) {
-        {
-            Till till(file, errors, static_cast<std::uint64_t>(kills) + 1);
-            ASSERT_TRUE(till.wait_until_ready()) << "round " << kills << ": " << file_text(errors);
-            std::this_thread::sleep_for(std::chrono::milliseconds(life_ms(dice)));
-            const auto end = till.kill_now();
-            ASSERT_EQ(end, "killed") << "round " << kills << ": " << file_text(errors);
+        const auto round = fmt::format("seed {}, kill {}", seed, kills + 1);
+        if (kills % kKillsPerFile == 0) {
+            for (const auto& [word, ids] : facts.ids) saved[word] += ids.size();
+            start_afresh(laid_out, file);
+            const auto faults = check.faults(file, facts);
+            ASSERT_TRUE(faults.empty()) << "the laid-out shop:\n" << fmt::format("{}", fmt::join(faults, "\n"));
+            journal.emplace(facts);
         }
-        const auto faults = check.faults(file, sales);
-        ASSERT_TRUE(faults.empty()) << "after kill " << kills + 1 << " with " << sales << " sales:\n"
+        {
+            Till till(file, errors, dice());
+            ASSERT_TRUE(till.wait_until_ready()) << round << ": " << file_text(errors);
+            till.live_for(std::chrono::milliseconds(life_ms(dice)));
+            const auto end = till.kill_now();
+            ASSERT_EQ(end, "killed") << round << ": " << file_text(errors);
+            for (auto& said : till.lines()) journal->heard(std::move(said));
+        }
+        auto faults = check.faults(file, facts);
+        for (auto& f : journal->compare(facts)) faults.push_back(std::move(f));
+        ASSERT_TRUE(faults.empty()) << round << ", the file holding " << counts(facts) << ":\n"
                                     << fmt::format("{}", fmt::join(faults, "\n"));
     }
+    for (const auto& [word, ids] : facts.ids) saved[word] += ids.size();
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::vector<std::string> documents;
+    for (const auto& [word, n] : saved) documents.push_back(fmt::format("{} {}", n, word));
+    std::printf("crash_suite: %d kills in %.1f s, seed %llu; the files held %s\n", kills, seconds,
+                static_cast<unsigned long long>(seed), fmt::format("{}", fmt::join(documents, ", ")).c_str());
     EXPECT_GE(kills, kFewestKills);
-    // The tills sold between the kills, or the checks saw nothing.
-    EXPECT_GE(sales, kFewestKills);
+    // The tills saved between the kills, or the checks saw nothing.
+    EXPECT_GE(saved[std::string(kSale)], static_cast<std::size_t>(kFewestKills));
     RecordProperty("kills", kills);
-    RecordProperty("sales", static_cast<int>(sales));
 }
 
 }  // namespace
