@@ -69,8 +69,9 @@ constexpr int kKills = 1000;
 constexpr auto kBudget = std::chrono::minutes(5);
 // The file starts again from the laid-out shop after this many kills: each
 // check reads the whole file, and ten thousand documents would only make
-// the later checks slow, not the kills land anywhere new (the journal is
-// checkpointed into the file many times over in a hundred kills).
+// the later checks slow, not the kills land anywhere new (the till
+// checkpoints its journal into the file many times over in a hundred
+// kills).
 constexpr int kKillsPerFile = 100;
 // Fewer rounds than this prove too little to pass.
 constexpr int kFewestKills = 10;

@@ -1,5 +1,7 @@
 #include "crash/file_check.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
@@ -928,6 +930,10 @@ private:
 
 std::vector<std::string> FileCheck::faults(const std::filesystem::path& file, Facts& facts) {
     Shop shop = must(open_shop_file(file.string()));
+    // The program's own connection checkpoints the journal into the file
+    // as it grows, while saving; this one leaves it as it found it, so the
+    // till's checkpoints stay among the moments a kill can fall on.
+    sqlite3_db_config(shop.db.raw(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     if (auto used = start_using(shop); !used)
         return {fmt::format("cannot put the file into use: {}", used.error().text())};
     Reading reading(shop.db, before_);
