@@ -59,12 +59,15 @@ using crash_check::StockKey;
 using test::must;
 
 // A thousand kills, a hundred in a build with the sanitizers, where every
-// step is many times slower; and never more than five minutes in all, so a
-// slow machine runs fewer rounds instead of timing out.
+// step is many times slower and the till lives longer to save as much; and
+// never more than five minutes in all, so a slow machine runs fewer rounds
+// instead of timing out.
 #ifdef ZPOS_SANITIZED_BUILD
 constexpr int kKills = 100;
+constexpr int kLongestLifeMs = 200;
 #else
 constexpr int kKills = 1000;
+constexpr int kLongestLifeMs = 60;
 #endif
 constexpr auto kBudget = std::chrono::minutes(5);
 // The file starts again from the laid-out shop after this many kills: each
@@ -77,7 +80,6 @@ constexpr int kKillsPerFile = 100;
 constexpr int kFewestKills = 10;
 // How long the till may live after it said it is ready.
 constexpr int kShortestLifeMs = 5;
-constexpr int kLongestLifeMs = 60;
 // Only a till that hangs on its way up waits this long.
 constexpr int kReadyTimeoutMs = 30000;
 
