@@ -173,16 +173,20 @@ private:
 
     // An outlet whose day is open, opening one when neither is.
     std::int64_t open_outlet() {
-        std::vector<std::int64_t> open;
-        for (const auto outlet : kOutlets)
-            if (day_of(outlet)) open.push_back(outlet);
-        if (open.empty()) return this->open(dice_.outlet());
-        return dice_.of(open);
+        const auto serving = open_outlets();
+        if (serving.empty()) return open(dice_.outlet());
+        return dice_.of(serving);
     }
 
-    std::int64_t ensure_open(std::int64_t outlet) {
+    std::vector<std::int64_t> open_outlets() {
+        std::vector<std::int64_t> serving;
+        for (const auto outlet : kOutlets)
+            if (day_of(outlet)) serving.push_back(outlet);
+        return serving;
+    }
+
+    void ensure_open(std::int64_t outlet) {
         if (!day_of(outlet)) open(outlet);
-        return outlet;
     }
 
     std::optional<std::int64_t> closed_outlet() {
@@ -202,11 +206,9 @@ private:
     }
 
     void close() {
-        std::vector<std::int64_t> open;
-        for (const auto outlet : kOutlets)
-            if (day_of(outlet)) open.push_back(outlet);
-        if (open.empty()) return;
-        const auto outlet = dice_.of(open);
+        const auto serving = open_outlets();
+        if (serving.empty()) return;
+        const auto outlet = dice_.of(serving);
         // A day does not close over bills still on hold at its counter.
         for (const auto held : ids_of(shop_, "SELECT id FROM held_bills WHERE outlet_id=?1 AND counter=?2", outlet,
                                       std::string_view(kCounter)))
@@ -225,7 +227,7 @@ private:
     // on Ravi's account, which asks the quote for its total first. A draft
     // to be held pays no store credit that might be spent or cancelled
     // before it is recalled.
-    void pay(Draft& d, bool now) {
+    void pay(Draft& d, bool sold_now) {
         auto cash = [&](std::int64_t amount) { d.payments.push_back(PaymentIn{"cash", amount, ""}); };
         auto other = [&](const char* mode, std::int64_t amount, std::string reference = "") {
             d.payments.push_back(PaymentIn{mode, amount, std::move(reference)});
@@ -263,7 +265,7 @@ private:
                 break;
             case 5: {
                 // What is left of a credit a return issued.
-                const auto credits = now ? codes_with_credit_left() : std::vector<std::string>{};
+                const auto credits = sold_now ? codes_with_credit_left() : std::vector<std::string>{};
                 if (!credits.empty()) {
                     const auto& code = dice_.of(credits);
                     other("voucher", std::min<std::int64_t>(must(store_credit_left(shop_, code), "credit left"), 1500),
@@ -289,7 +291,7 @@ private:
         return codes;
     }
 
-    Draft draft_at(std::int64_t outlet, bool now) {
+    Draft draft_at(std::int64_t outlet, bool sold_now) {
         Draft d;
         d.outlet_id = outlet;
         d.counter = kCounter;
@@ -313,7 +315,7 @@ private:
             case 1: d.bill_discount = 100; break;
             default: break;
         }
-        pay(d, now);
+        pay(d, sold_now);
         return d;
     }
 

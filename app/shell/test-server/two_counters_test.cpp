@@ -54,6 +54,7 @@ constexpr auto kLockHeld = std::chrono::milliseconds(1500);
 
 constexpr std::int64_t kOutlet = 1;
 constexpr std::int64_t kBigNote = 10'000'000;
+constexpr std::int64_t kFloat = 50'000;
 
 StockLineIn units_of(std::int64_t item_id, std::int64_t qty) {
     StockLineIn line;
@@ -176,6 +177,7 @@ protected:
     struct Reply {
         json body;
         std::chrono::milliseconds took{};
+        std::chrono::steady_clock::time_point came;
     };
     template <typename First, typename Second>
     std::pair<Reply, Reply> race(First first, Second second) {
@@ -185,12 +187,20 @@ protected:
             start.arrive_and_wait();
             const auto began = std::chrono::steady_clock::now();
             reply.body = send();
-            reply.took =
-                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+            reply.came = std::chrono::steady_clock::now();
+            reply.took = std::chrono::duration_cast<std::chrono::milliseconds>(reply.came - began);
         };
-        std::thread other([&] { timed(second, b); });
-        timed(first, a);
-        other.join();
+        // The call sent from the test's own thread sets off a little later;
+        // the two swap places from race to race.
+        if (races_++ % 2 == 0) {
+            std::thread other([&] { timed(second, b); });
+            timed(first, a);
+            other.join();
+        } else {
+            std::thread other([&] { timed(first, a); });
+            timed(second, b);
+            other.join();
+        }
         return {std::move(a), std::move(b)};
     }
 
@@ -223,6 +233,7 @@ protected:
     std::optional<Counter> first_, second_;
     std::int64_t soap_ = 0, last_ = 0;
     int wins_[2] = {0, 0};
+    int races_ = 0;
 };
 
 TEST_F(TwoCounters, TakeEachDocumentOnceAndRefuseTheOtherInItsOwnWords) {
@@ -344,23 +355,30 @@ TEST_F(TwoCounters, TakeEachDocumentOnceAndRefuseTheOtherInItsOwnWords) {
     }
 
     // A day closed at one counter while the other bills at it: the bill is
-    // in the day the close counted, or refused as billed into no day.
+    // in the day the close counted, or refused as billed into no day. Each
+    // day starts with a float and is counted at what it held before the
+    // race (the refunds of the races above may have left the first day
+    // with less than nothing).
     int counted_in_close = 0, refused_after_close = 0;
-    for (int round = 0; round < kRounds; ++round) {
+    auto fresh_day = [&] {
         const auto day = must(current_session(*shop_, kOutlet, "1"));
-        ASSERT_TRUE(day);
-        const auto counted = must(day_summary(*shop_, day->id)).expected_cash;
-        auto close = [&] { return second_->pos("close_day", {{"id", day->id}, {"counted", counted}}); };
+        if (day) must(close_day(*shop_, day->id, 0, "", ""));
+        return must(open_day(*shop_, kOutlet, "1", today(), kFloat));
+    };
+    for (int round = 0; round < kRounds; ++round) {
+        const auto day = must(get_session(*shop_, fresh_day()));
+        const auto counted = must(day_summary(*shop_, day.id)).expected_cash;
+        auto close = [&] { return second_->pos("close_day", {{"id", day.id}, {"counted", counted}}); };
         auto sell = [&] { return first_->pos("finalise_bill", {{"draft", draft_of("1", soap_, 1000)}}); };
         const auto [closed, sold] = race(close, sell);
         ASSERT_TRUE(closed.body.contains("ok")) << brief(closed.body);
-        const auto summary = must(day_summary(*shop_, day->id));
+        const auto summary = must(day_summary(*shop_, day.id));
         EXPECT_EQ(closed.body["ok"]["bills"], summary.bills);
         EXPECT_EQ(closed.body["ok"]["expected_cash"], summary.expected_cash);
         if (sold.body.contains("ok")) {
             ++answered_bills;
             ++counted_in_close;
-            EXPECT_EQ(sold.body["ok"]["session_id"], day->id) << "round " << round;
+            EXPECT_EQ(sold.body["ok"]["session_id"], day.id) << "round " << round;
             EXPECT_EQ(closed.body["ok"]["difference"], -sold.body["ok"]["total"].get<std::int64_t>());
         } else {
             EXPECT_EQ(sold.body, json({{"err", "open the day at this counter first (Day → Open)"}}))
@@ -368,15 +386,17 @@ TEST_F(TwoCounters, TakeEachDocumentOnceAndRefuseTheOtherInItsOwnWords) {
             EXPECT_EQ(closed.body["ok"]["difference"], 0);
             ++refused_after_close;
         }
-        must(open_day(*shop_, kOutlet, "1", today(), 0));
     }
+    fresh_day();
 
     // Both counters save while a third holds the file's write lock: each
     // waits for it and saves, and neither is answered that the file is busy.
     {
         auto tx = must(db::Transaction::begin(shop_->db));
+        std::chrono::steady_clock::time_point released;
         std::thread release([&] {
             std::this_thread::sleep_for(kLockHeld);
+            released = std::chrono::steady_clock::now();
             done(tx.commit());
         });
         auto sell = [&](Counter* c) {
@@ -386,7 +406,7 @@ TEST_F(TwoCounters, TakeEachDocumentOnceAndRefuseTheOtherInItsOwnWords) {
         release.join();
         for (const auto* r : {&a, &b}) {
             EXPECT_TRUE(r->body.contains("ok")) << brief(r->body);
-            EXPECT_GE(r->took, kLockHeld - std::chrono::milliseconds(100));
+            EXPECT_GE(r->came, released);
             EXPECT_LT(r->took, std::chrono::seconds(5));
         }
         answered_bills += 2;
