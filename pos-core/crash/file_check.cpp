@@ -144,6 +144,7 @@ public:
         check_store_credits();
         check_points();
         check_stock();
+        check_running_totals();
         check_leftovers();
         if (faults_.size() > 20) faults_.resize(20);
         return std::move(faults_);
@@ -879,6 +880,39 @@ private:
             }
             for (const auto& [key, qty] : on_hand)
                 if (!expected.contains(key)) fault("stock of item {} appeared from nowhere", std::get<1>(key));
+        }
+    }
+
+    // The balances and stock levels that the file's triggers keep beside
+    // the ledgers, in the transaction of every ledger row, are the ledgers'
+    // sums; none is unknown here, where no sum comes near 64 bits.
+    void check_running_totals() {
+        static constexpr struct {
+            std::string_view name;
+            std::string_view kept;    // key, up + down
+            std::string_view summed;  // key, the ledger's sum
+        } kTotals[] = {
+            {"customer balance", "SELECT format('%d',customer_id),up+down FROM customer_balances",
+             "SELECT format('%d',customer_id),SUM(amount) FROM customer_txns GROUP BY 1"},
+            {"supplier balance", "SELECT format('%d',supplier_id),up+down FROM supplier_balances",
+             "SELECT format('%d',supplier_id),SUM(amount) FROM supplier_txns GROUP BY 1"},
+            {"stock level", "SELECT format('%d/%d/%d',item_id,variant_id,outlet_id),up+down FROM stock_levels",
+             "SELECT format('%d/%d/%d',item_id,variant_id,outlet_id),SUM(qty) FROM stock_moves GROUP BY 1"},
+        };
+        for (const auto& t : kTotals) {
+            std::map<std::string, std::optional<std::int64_t>> kept;
+            std::map<std::string, std::int64_t> summed;
+            for_rows(db_, t.kept, [&](const db::Stmt& st) { kept[must(st.text(0))] = opt_int_at(st, 1); });
+            for_rows(db_, t.summed, [&](const db::Stmt& st) { summed[must(st.text(0))] = int_at(st, 1); });
+            for (const auto& [key, sum] : summed) {
+                const auto found = kept.find(key);
+                if (found == kept.end() || found->second != sum)
+                    fault("{} {}: kept {}, its ledger sums to {}", t.name, key,
+                          found == kept.end() || !found->second ? "none" : std::to_string(*found->second), sum);
+            }
+            for (const auto& [key, total] : kept)
+                if (!summed.contains(key) && total != 0)
+                    fault("{} {}: kept {} of no ledger row", t.name, key, total.value_or(0));
         }
     }
 

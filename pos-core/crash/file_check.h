@@ -4,7 +4,8 @@
 // store credit; a return mirrors its share of the sale; a cancellation
 // undoes exactly what its bill did; a purchase has its lines, stock and
 // supplier rows; a receipt, a pay-in or pay-out and a day's opening and
-// close their rows and their day; every document its audit row; and every
+// close their rows and their day; every document its audit row; the
+// balances and stock levels kept beside the ledgers their sums; and every
 // series of numbers runs 1, 2, 3 … with none missing or given twice.
 #pragma once
 
