@@ -37,17 +37,37 @@ constexpr Figure kMoneyFigures[] = {
 };
 constexpr std::size_t kMoney = std::size(kMoneyFigures);
 
-// Every final or cancelled bill of the period at the outlet: the id,
-// whether it is final, whether it is a sale, then the money columns above.
-const std::string& period_bills_sql() {
-    static const std::string sql = [] {
-        std::string columns;
-        for (const auto& f : kMoneyFigures) columns += fmt::format(",{}", f.column);
-        return fmt::format(
-            "SELECT id,status='final',kind='sale'{} FROM bills WHERE status IN ('final','cancelled') AND "
-            "date BETWEEN ?1 AND ?2 AND (?3=0 OR outlet_id=?3)",
-            columns);
+// The money columns above, in order, after a first column.
+const std::string& money_columns() {
+    static const std::string columns = [] {
+        std::string out;
+        for (const auto& f : kMoneyFigures) out += fmt::format(",{}", f.column);
+        return out;
     }();
+    return columns;
+}
+
+// The final sales of the period at the outlet: the id, then the money
+// columns. They are read from the final sales' own index (shop_file.cpp,
+// bills_sale_sums), which holds every column asked for here and no other
+// bill, and gives the bills of one day in the order of their ids.
+const std::string& period_sales_sql() {
+    static const std::string sql = fmt::format(
+        "SELECT id{} FROM bills WHERE status='final' AND kind='sale' AND date BETWEEN ?1 AND ?2 AND "
+        "(?3=0 OR outlet_id=?3)",
+        money_columns());
+    return sql;
+}
+
+// The period's other bills at the outlet, from the index of the returns and
+// the cancelled bills (bills_other_sums): the id, whether it is final,
+// whether it is cancelled, then the money columns. A final return counts;
+// a cancelled bill of either kind is only counted as cancelled.
+const std::string& period_other_bills_sql() {
+    static const std::string sql = fmt::format(
+        "SELECT id,status='final',status='cancelled'{} FROM bills WHERE (kind='return' OR status='cancelled') AND "
+        "date BETWEEN ?1 AND ?2 AND (?3=0 OR outlet_id=?3)",
+        money_columns());
     return sql;
 }
 
@@ -74,12 +94,13 @@ std::string key_of(const db::Stmt& st) {
 
 }  // namespace
 
-// Two reads in step rather than a join: the period's bills, summed here in
-// 128 bits, then the payments of their range of ids in bill order, matched
-// bill by bill. A year holds hundreds of thousands of bills; looking up each
-// bill's payments on its own and then sorting them by mode took the
-// database longer than both reads together, and so did summing with a sign
-// per row in the query.
+// The period's bills are read from two indexes that hold their money, the
+// final sales' and the rest's, and summed here in 128 bits; then the
+// payments of their range of ids are read in bill order and matched bill by
+// bill. A year holds hundreds of thousands of bills: reading each bill's
+// row from the table, looking up each bill's payments on its own, sorting
+// the payments by mode in the database, and summing with a sign per row in
+// the query each took longer than these reads together.
 Result<SalesSummary> sales_summary(Shop& shop, std::string_view from, std::string_view to, std::int64_t outlet_id) {
     ZPOS_TRY(require_role(shop, Action::Reports));
     SalesSummary s;
@@ -89,25 +110,40 @@ Result<SalesSummary> sales_summary(Shop& shop, std::string_view from, std::strin
         bool sale;
     };
     std::vector<Counted> final_bills;
+    const auto add = [&](const db::Stmt& st, int first, bool sale) -> Result<void> {
+        for (std::size_t k = 0; k < kMoney; ++k) {
+            ZPOS_LET(const std::int64_t v, st.int64(first + static_cast<int>(k)));
+            sums[k] += sale ? Int128{v} : -Int128{v};
+        }
+        return {};
+    };
     {
-        ZPOS_LET(auto st, shop.db.prepare(period_bills_sql()));
+        ZPOS_LET(auto st, shop.db.prepare(period_sales_sql()));
+        st.bind(1, from).bind(2, to).bind(3, outlet_id);
+        for (;;) {
+            ZPOS_LET(bool row, st.step());
+            if (!row) break;
+            ZPOS_LET(const std::int64_t id, st.int64(0));
+            ++s.bills;
+            final_bills.push_back({id, true});
+            ZPOS_TRY(add(st, 1, true));
+        }
+    }
+    const auto sales_end = final_bills.size();
+    {
+        ZPOS_LET(auto st, shop.db.prepare(period_other_bills_sql()));
         st.bind(1, from).bind(2, to).bind(3, outlet_id);
         for (;;) {
             ZPOS_LET(bool row, st.step());
             if (!row) break;
             ZPOS_LET(const std::int64_t id, st.int64(0));
             ZPOS_LET(const std::int64_t final, st.int64(1));
-            if (final != 1) {
-                ++s.cancelled;
-                continue;
-            }
-            ZPOS_LET(const std::int64_t sale, st.int64(2));
-            ++(sale == 1 ? s.bills : s.returns);
-            final_bills.push_back({id, sale == 1});
-            for (std::size_t k = 0; k < kMoney; ++k) {
-                ZPOS_LET(const std::int64_t v, st.int64(static_cast<int>(3 + k)));
-                sums[k] += sale == 1 ? Int128{v} : -Int128{v};
-            }
+            ZPOS_LET(const std::int64_t cancelled, st.int64(2));
+            if (cancelled == 1) ++s.cancelled;
+            if (final != 1) continue;
+            ++s.returns;
+            final_bills.push_back({id, false});
+            ZPOS_TRY(add(st, 3, false));
         }
     }
     for (std::size_t k = 0; k < kMoney; ++k) {
@@ -120,12 +156,16 @@ Result<SalesSummary> sales_summary(Shop& shop, std::string_view from, std::strin
     s.profit = *profit;
 
     if (final_bills.empty()) return s;
-    // The bills come in the order of their dates, which is nearly always
-    // that of their ids; sorting them here costs far less than asking the
-    // database to.
+    // Each read gives its bills in the order of their dates and, within a
+    // day, of their ids, which is nearly always the order of their ids;
+    // putting the two together here costs far less than asking the database
+    // to sort them.
     const auto by_id = [](const Counted& a, const Counted& b) { return a.id < b.id; };
-    if (!std::is_sorted(final_bills.begin(), final_bills.end(), by_id))
-        std::sort(final_bills.begin(), final_bills.end(), by_id);
+    const auto returns_begin = final_bills.begin() + static_cast<std::ptrdiff_t>(sales_end);
+    if (!std::is_sorted(final_bills.begin(), returns_begin, by_id))
+        std::sort(final_bills.begin(), returns_begin, by_id);
+    if (!std::is_sorted(returns_begin, final_bills.end(), by_id)) std::sort(returns_begin, final_bills.end(), by_id);
+    std::inplace_merge(final_bills.begin(), returns_begin, final_bills.end(), by_id);
     std::vector<std::pair<std::string, Int128>> modes;
     {
         ZPOS_LET(auto st, shop.db.prepare("SELECT bill_id,mode,amount FROM payments WHERE bill_id BETWEEN ?1 AND ?2 "

@@ -101,6 +101,28 @@ TEST_F(SalesSummaryOwnTrade, ABillKeyedLaterForAnEarlierDayCountsItsPayments) {
     EXPECT_EQ(s.by_mode, (std::vector<ModeTotal>{{"upi", 42000}, {"card", 11800}}));
 }
 
+TEST_F(SalesSummaryOwnTrade, ACancelledReturnAndACancelledSaleCountOnlyAsCancelled) {
+    // Soap 1 (11800 by card) and 2 (23600 in cash) sell; the first comes
+    // back and that return is cancelled, the second's cancelled itself; a
+    // third sale (Sugar 1 kg, 4700) is left in a state neither final nor
+    // cancelled. Only the first sale counts, with its own payment.
+    const auto kept =
+        sell("2025-05-02", "10:00:00", 1, R"({"lines":[[1,null,null,"",1000]],"payments":[["card",11800,""]]})");
+    const auto dropped = sell("2025-05-02", "10:05:00", 1, R"({"lines":[[1,null,null,"",2000]]})");
+    const auto odd = sell("2025-05-02", "10:10:00", 1, R"({"lines":[[7,null,null,"",1000]]})");
+    const auto taken_back = write_return(kept.id, "2025-05-03", "11:00:00", {{line_id(kept, 1), 1000}}, "cash");
+    const auto before = must(sales_summary(shop, test::kFrom, test::kTo, 0));
+    EXPECT_EQ(fmt::format("{} {} {} {}", before.bills, before.returns, before.cancelled, before.net_sales),
+              "3 1 0 28300");
+    cancel(taken_back);
+    cancel(dropped.id);
+    exec(fmt::format("UPDATE bills SET status='held' WHERE id={}", odd.id));
+    const auto s = must(sales_summary(shop, test::kFrom, test::kTo, 0));
+    EXPECT_EQ(text(s), "1 0 2 | 11800 0 10000 900 900 0 0 0 | 11800 7000 3000 11800 | card 11800");
+    // The branch has none of them.
+    EXPECT_EQ(must(sales_summary(shop, test::kFrom, test::kTo, 2)).cancelled, 0);
+}
+
 TEST_F(SalesSummaryOwnTrade, AFigurePastSixtyFourBitsIsRefused) {
     const auto big = [&](std::int64_t seq, std::string_view column) {
         exec(fmt::format(

@@ -250,6 +250,20 @@ const Addition kLaterIndexes[] = {
     // The bills a Books voucher holds, counted when one of them is
     // cancelled; the primary key serves the lookup by document.
     {"postings_voucher", "CREATE INDEX postings_voucher ON postings(target,voucher_id)"},
+    // The sales summary of a period (reports/sales.cpp) sums each bill's
+    // money from these two alone, never reading the bills' rows: one holds
+    // every final sale, the other every return and cancelled bill, so each
+    // bill is in one of them. Each carries the columns the summary reads,
+    // status and kind too, without which SQLite would read each row to
+    // check what the index's condition already says.
+    {"bills_sale_sums",
+     "CREATE INDEX bills_sale_sums ON bills(date,id,outlet_id,gross,discount,taxable,cgst,sgst,igst,cess,"
+     "round_off,total,cost,status,kind) WHERE status='final' AND kind='sale'"},
+    {"bills_other_sums",
+     "CREATE INDEX bills_other_sums ON bills(date,id,outlet_id,status,kind,gross,discount,taxable,cgst,sgst,igst,"
+     "cess,round_off,total,cost) WHERE kind='return' OR status='cancelled'"},
+    // The summary's payments by mode, read in bill order from the index.
+    {"payments_bill_mode", "CREATE INDEX payments_bill_mode ON payments(bill_id,id,mode,amount)"},
 };
 
 // The search texts: per item one text holding its own searched texts and

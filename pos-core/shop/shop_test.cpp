@@ -75,7 +75,10 @@ TEST(Schema, HasTheTablesIndexesAndTriggers) {
                                                               "supplier_txns_kind_date",
                                                               "cash_moves_date",
                                                               "sessions_status_date",
-                                                              "postings_voucher"}));
+                                                              "postings_voucher",
+                                                              "bills_sale_sums",
+                                                              "bills_other_sums",
+                                                              "payments_bill_mode"}));
     EXPECT_EQ(names_of(shop, "trigger"),
               (std::set<std::string>{"audit_no_update", "audit_no_delete", "item_texts_item_insert",
                                      "item_texts_item_update", "item_texts_item_delete", "item_texts_variant_insert",
