@@ -1,6 +1,7 @@
 #include "reports/sales.h"
 
 #include <algorithm>
+#include <charconv>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -37,38 +38,55 @@ constexpr Figure kMoneyFigures[] = {
 };
 constexpr std::size_t kMoney = std::size(kMoneyFigures);
 
-// The money columns above, in order, after a first column.
-const std::string& money_columns() {
-    static const std::string columns = [] {
-        std::string out;
-        for (const auto& f : kMoneyFigures) out += fmt::format(",{}", f.column);
-        return out;
-    }();
-    return columns;
-}
-
-// The final sales of the period at the outlet: the id, then the money
-// columns. They are read from the final sales' own index (shop_file.cpp,
+// The period's bills at the outlet, in one statement so that both parts
+// see the same bills even while other counters sell. Each row starts with
+// what it is:
+//   0  the final sales, summed by the database: 0, how many, their ids as
+//      one text (digits, comma-separated), a null, then the sum of each
+//      money column above (a sum past 64 bits fails as "integer overflow");
+//   1  a return or a cancelled bill: 1, its id, whether it is final,
+//      whether it is cancelled, then its money columns.
+// The final sales are read from their own index (shop_file.cpp,
 // bills_sale_sums), which holds every column asked for here and no other
-// bill, and gives the bills of one day in the order of their ids.
-const std::string& period_sales_sql() {
-    static const std::string sql = fmt::format(
-        "SELECT id{} FROM bills WHERE status='final' AND kind='sale' AND date BETWEEN ?1 AND ?2 AND "
-        "(?3=0 OR outlet_id=?3)",
-        money_columns());
+// bill and gives the bills of one day in the order of their ids; the others,
+// a few in a hundred, from the index of the returns and the cancelled bills
+// (bills_other_sums). Summing the sales in the database and taking their ids
+// as one text spares stepping through hundreds of thousands of rows here.
+const std::string& period_bills_sql() {
+    static const std::string sql = [] {
+        std::string sums;
+        std::string columns;
+        for (const auto& f : kMoneyFigures) {
+            sums += fmt::format(",COALESCE(SUM({}),0)", f.column);
+            columns += fmt::format(",{}", f.column);
+        }
+        constexpr std::string_view period = "date BETWEEN ?1 AND ?2 AND (?3=0 OR outlet_id=?3)";
+        return fmt::format(
+            "SELECT 0,COUNT(*),group_concat(id),NULL{0} FROM bills WHERE status='final' AND kind='sale' AND {2} "
+            "UNION ALL SELECT 1,id,status='final',status='cancelled'{1} FROM bills "
+            "WHERE (kind='return' OR status='cancelled') AND {2}",
+            sums, columns, period);
+    }();
     return sql;
 }
 
-// The period's other bills at the outlet, from the index of the returns and
-// the cancelled bills (bills_other_sums): the id, whether it is final,
-// whether it is cancelled, then the money columns. A final return counts;
-// a cancelled bill of either kind is only counted as cancelled.
-const std::string& period_other_bills_sql() {
-    static const std::string sql = fmt::format(
-        "SELECT id,status='final',status='cancelled'{} FROM bills WHERE (kind='return' OR status='cancelled') AND "
-        "date BETWEEN ?1 AND ?2 AND (?3=0 OR outlet_id=?3)",
-        money_columns());
-    return sql;
+struct Counted {
+    std::int64_t id;
+    bool sale;
+};
+
+// The ids of the text above, added to `to` in their order.
+Result<void> read_ids(std::string_view text, std::vector<Counted>& to) {
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (at < end) {
+        std::int64_t id = 0;
+        const auto [past, ec] = std::from_chars(at, end, id);
+        if (ec != std::errc() || (past != end && *past != ',')) return db_fail("a bill id list is not readable");
+        to.push_back({id, true});
+        at = past + 1;
+    }
+    return {};
 }
 
 // A 128-bit sum has a 64-bit figure only when it fits, as the database
@@ -94,56 +112,49 @@ std::string key_of(const db::Stmt& st) {
 
 }  // namespace
 
-// The period's bills are read from two indexes that hold their money, the
-// final sales' and the rest's, and summed here in 128 bits; then the
-// payments of their range of ids are read in bill order and matched bill by
-// bill. A year holds hundreds of thousands of bills: reading each bill's
-// row from the table, looking up each bill's payments on its own, sorting
-// the payments by mode in the database, and summing with a sign per row in
-// the query each took longer than these reads together.
+// One read of the period's bills, then the payments of their range of ids
+// read in bill order and matched bill by bill. The sales are summed by the
+// database, the other bills (a few in a hundred) here, in 128 bits, so a
+// figure is refused when the sales' sum or the whole does not fit in 64
+// bits. A year holds hundreds of thousands of bills: reading each bill's
+// row from the table, stepping through each sale's money here, looking up
+// each bill's payments on its own, sorting the payments by mode in the
+// database, and summing with a sign per row in the query each took longer
+// than these reads together.
 Result<SalesSummary> sales_summary(Shop& shop, std::string_view from, std::string_view to, std::int64_t outlet_id) {
     ZPOS_TRY(require_role(shop, Action::Reports));
     SalesSummary s;
     Int128 sums[kMoney] = {};
-    struct Counted {
-        std::int64_t id;
-        bool sale;
-    };
-    std::vector<Counted> final_bills;
-    const auto add = [&](const db::Stmt& st, int first, bool sale) -> Result<void> {
-        for (std::size_t k = 0; k < kMoney; ++k) {
-            ZPOS_LET(const std::int64_t v, st.int64(first + static_cast<int>(k)));
-            sums[k] += sale ? Int128{v} : -Int128{v};
-        }
-        return {};
-    };
+    std::vector<Counted> sales;
+    std::vector<Counted> returns;
     {
-        ZPOS_LET(auto st, shop.db.prepare(period_sales_sql()));
+        ZPOS_LET(auto st, shop.db.prepare(period_bills_sql()));
         st.bind(1, from).bind(2, to).bind(3, outlet_id);
         for (;;) {
             ZPOS_LET(bool row, st.step());
             if (!row) break;
-            ZPOS_LET(const std::int64_t id, st.int64(0));
-            ++s.bills;
-            final_bills.push_back({id, true});
-            ZPOS_TRY(add(st, 1, true));
-        }
-    }
-    const auto sales_end = final_bills.size();
-    {
-        ZPOS_LET(auto st, shop.db.prepare(period_other_bills_sql()));
-        st.bind(1, from).bind(2, to).bind(3, outlet_id);
-        for (;;) {
-            ZPOS_LET(bool row, st.step());
-            if (!row) break;
-            ZPOS_LET(const std::int64_t id, st.int64(0));
-            ZPOS_LET(const std::int64_t final, st.int64(1));
-            ZPOS_LET(const std::int64_t cancelled, st.int64(2));
-            if (cancelled == 1) ++s.cancelled;
-            if (final != 1) continue;
-            ++s.returns;
-            final_bills.push_back({id, false});
-            ZPOS_TRY(add(st, 3, false));
+            ZPOS_LET(const std::int64_t what, st.int64(0));
+            const bool sale = what == 0;
+            if (sale) {
+                ZPOS_LET(s.bills, st.int64(1));
+                if (s.bills > 0) {
+                    ZPOS_LET(const std::string ids, st.text(2));
+                    sales.reserve(static_cast<std::size_t>(s.bills));
+                    ZPOS_TRY(read_ids(ids, sales));
+                }
+            } else {
+                ZPOS_LET(const std::int64_t id, st.int64(1));
+                ZPOS_LET(const bool final, st.flag(2));
+                ZPOS_LET(const bool cancelled, st.flag(3));
+                if (cancelled) ++s.cancelled;
+                if (!final) continue;
+                ++s.returns;
+                returns.push_back({id, false});
+            }
+            for (std::size_t k = 0; k < kMoney; ++k) {
+                ZPOS_LET(const std::int64_t v, st.int64(4 + static_cast<int>(k)));
+                sums[k] += sale ? Int128{v} : -Int128{v};
+            }
         }
     }
     for (std::size_t k = 0; k < kMoney; ++k) {
@@ -155,17 +166,16 @@ Result<SalesSummary> sales_summary(Shop& shop, std::string_view from, std::strin
     if (!profit) return db_fail("integer overflow");
     s.profit = *profit;
 
-    if (final_bills.empty()) return s;
-    // Each read gives its bills in the order of their dates and, within a
+    if (sales.empty() && returns.empty()) return s;
+    // Each part gives its bills in the order of their dates and, within a
     // day, of their ids, which is nearly always the order of their ids;
     // putting the two together here costs far less than asking the database
     // to sort them.
     const auto by_id = [](const Counted& a, const Counted& b) { return a.id < b.id; };
-    const auto returns_begin = final_bills.begin() + static_cast<std::ptrdiff_t>(sales_end);
-    if (!std::is_sorted(final_bills.begin(), returns_begin, by_id))
-        std::sort(final_bills.begin(), returns_begin, by_id);
-    if (!std::is_sorted(returns_begin, final_bills.end(), by_id)) std::sort(returns_begin, final_bills.end(), by_id);
-    std::inplace_merge(final_bills.begin(), returns_begin, final_bills.end(), by_id);
+    for (auto* part : {&sales, &returns})
+        if (!std::is_sorted(part->begin(), part->end(), by_id)) std::sort(part->begin(), part->end(), by_id);
+    std::vector<Counted> final_bills(sales.size() + returns.size());
+    std::merge(sales.begin(), sales.end(), returns.begin(), returns.end(), final_bills.begin(), by_id);
     std::vector<std::pair<std::string, Int128>> modes;
     {
         ZPOS_LET(auto st, shop.db.prepare("SELECT bill_id,mode,amount FROM payments WHERE bill_id BETWEEN ?1 AND ?2 "
