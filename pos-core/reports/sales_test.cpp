@@ -145,6 +145,23 @@ TEST_F(SalesSummaryOwnTrade, AFigurePastSixtyFourBitsIsRefused) {
     EXPECT_EQ(sales_summary(shop, test::kFrom, test::kTo, 0).error().text(), "database error: integer overflow");
 }
 
+TEST_F(SalesSummaryOwnTrade, AReturnTakingAFigurePastSixtyFourBitsIsRefused) {
+    // The sales' sum fits; less a return of -1 it would be one past the
+    // largest figure, and a return of 1 brings it back.
+    const auto bill = [&](std::string_view kind, std::int64_t seq, std::int64_t total) {
+        exec(fmt::format(
+            "INSERT INTO bills(kind,outlet_id,counter,number,fy,seq,date,user,tax_mode,gross,discount,taxable,cgst,"
+            "sgst,igst,cess,round_off,total,cost) VALUES('{0}',1,'1','X{1}','2526',{1},'2025-05-02','Asha','no_tax',"
+            "0,0,0,0,0,0,0,0,{2},0)",
+            kind, seq, total));
+    };
+    bill("sale", 1, INT64_MAX);
+    bill("return", 2, -1);
+    EXPECT_EQ(sales_summary(shop, test::kFrom, test::kTo, 0).error().text(), "database error: integer overflow");
+    exec("UPDATE bills SET total=1 WHERE number='X2'");
+    EXPECT_EQ(must(sales_summary(shop, test::kFrom, test::kTo, 0)).net_sales, INT64_MAX - 1);
+}
+
 TEST_F(SalesSummaryOwnTrade, AProfitPastSixtyFourBitsIsRefused) {
     exec(
         "INSERT INTO bills(kind,outlet_id,counter,number,fy,seq,date,user,tax_mode,gross,discount,taxable,cgst,sgst,"
