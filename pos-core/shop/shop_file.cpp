@@ -255,14 +255,18 @@ const Addition kLaterIndexes[] = {
     // every final sale, the other every return and cancelled bill, so each
     // bill is in one of them. Each carries the columns the summary reads,
     // status and kind too, without which SQLite would read each row to
-    // check what the index's condition already says.
+    // check what the index's condition already says; the id after the date
+    // gives a day's bills in the order of their ids.
     {"bills_sale_sums",
      "CREATE INDEX bills_sale_sums ON bills(date,id,outlet_id,gross,discount,taxable,cgst,sgst,igst,cess,"
      "round_off,total,cost,status,kind) WHERE status='final' AND kind='sale'"},
     {"bills_other_sums",
      "CREATE INDEX bills_other_sums ON bills(date,id,outlet_id,status,kind,gross,discount,taxable,cgst,sgst,igst,"
      "cess,round_off,total,cost) WHERE kind='return' OR status='cancelled'"},
-    // The summary's payments by mode, read in bill order from the index.
+    // The summary's payments with their mode and amount, read in bill order
+    // from the index alone. The id keeps one bill's payments in the order
+    // they were made, as payments_bill gives them, for any read that takes
+    // them from here instead.
     {"payments_bill_mode", "CREATE INDEX payments_bill_mode ON payments(bill_id,id,mode,amount)"},
 };
 
