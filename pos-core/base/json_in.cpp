@@ -1,7 +1,7 @@
 #include "base/json_in.h"
 
-#include <charconv>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -112,9 +112,9 @@ Json with_plain_numbers(const Json& value) {
         Json* v = pending.back();
         pending.pop_back();
         if (auto digits = integer_beyond_64_bits(*v)) {
-            double number = 0;
-            std::from_chars(digits->data(), digits->data() + digits->size(), number);
-            *v = number;
+            // Read as the plain parse reads a number, by strtod; the digits
+            // hold no decimal point, so the locale cannot change them.
+            *v = std::strtod(std::string(*digits).c_str(), nullptr);
         } else if (v->is_structured()) {
             for (Json& child : *v) pending.push_back(&child);
         }
