@@ -1,6 +1,12 @@
 #include "sqlite/sqlite.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -25,6 +31,36 @@ const char* type_name(int type) {
         default: return "NULL";
     }
 }
+
+// The file named by kSqlLogVariable, opened once; each text goes in whole
+// with one appending write, so the processes of a parallel test run can
+// share the file.
+class SqlLog {
+public:
+    static SqlLog& instance() {
+        static SqlLog log;
+        return log;
+    }
+    void note(std::string_view sql) {
+        if (fd_ < 0) return;
+        std::lock_guard lock(mutex_);
+        if (!seen_.emplace(sql).second) return;
+        std::string record(sql);
+        record += '\0';
+        (void)!::write(fd_, record.data(), record.size());
+    }
+
+private:
+    SqlLog() {
+        const char* path = std::getenv(kSqlLogVariable);
+        if (path && *path) fd_ = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    }
+    int fd_ = -1;
+    std::mutex mutex_;
+    std::unordered_set<std::string> seen_;
+};
+
+void note_sql(std::string_view sql) { SqlLog::instance().note(sql); }
 
 }  // namespace
 
@@ -207,6 +243,7 @@ void Connection::finalize_all() {
 Error Connection::last_error() const { return sqlite_error(db_, sqlite3_errcode(db_)); }
 
 Result<void> Connection::exec(std::string_view sql) {
+    note_sql(sql);
     std::string text(sql);
     char* msg = nullptr;
     int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &msg);
@@ -224,6 +261,7 @@ Result<Stmt> Connection::prepare(std::string_view sql) {
         it->second.in_use = true;
         return Stmt(this, it->second.stmt, &it->second.in_use);
     }
+    note_sql(sql);
     sqlite3_stmt* stmt = nullptr;
     int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
                                 it == cache_.end() ? SQLITE_PREPARE_PERSISTENT : 0, &stmt, nullptr);

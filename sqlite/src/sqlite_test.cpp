@@ -1,5 +1,14 @@
 #include "sqlite/sqlite.h"
 
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace sql {
@@ -118,6 +127,45 @@ TEST(Sqlite, BadSqlIsADatabaseError) {
     ASSERT_FALSE(st);
     EXPECT_EQ(st.error(), (Error{1, "near \"SELEKT\": syntax error"}));  // SQLITE_ERROR
     EXPECT_FALSE(st.error().is_constraint());
+}
+
+// The file is read once per process, so a child process is the one that
+// writes it here.
+TEST(Sqlite, TheSqlLogHoldsEachTextCompiledOrRunOnce) {
+    char folder[] = "/tmp/zpos-sql-log-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string log = std::string(folder) + "/texts";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv(kSqlLogVariable, log.c_str(), 1);
+        bool ok = true;
+        {
+            Connection db = memory_db();
+            for (int i = 0; i < 2; ++i) {
+                auto st = db.prepare("SELECT n FROM t WHERE id=?1");
+                ok = ok && st && st->step().has_value();
+            }
+            // A nested use compiles an uncached copy of the same text.
+            auto outer = db.prepare("SELECT s FROM t");
+            auto inner = db.prepare("SELECT s FROM t");
+            ok = ok && outer && inner && !db.prepare("SELEKT 1");
+        }
+        // A second connection compiles the texts again; the log keeps one.
+        Connection again = memory_db();
+        std::_Exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::ifstream in(log, std::ios::binary);
+    const std::string texts((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    using namespace std::string_literals;
+    EXPECT_EQ(texts,
+              "CREATE TABLE t(id INTEGER PRIMARY KEY, n INTEGER, s TEXT, r REAL)\0"
+              "SELECT n FROM t WHERE id=?1\0SELECT s FROM t\0SELEKT 1\0"s);
+    std::remove(log.c_str());
+    rmdir(folder);
 }
 
 }  // namespace

@@ -96,6 +96,12 @@ private:
     int bind_rc_ = 0;
 };
 
+// The environment variable naming the file to which every distinct SQL text
+// the process compiles or runs is appended, each text once and followed by a
+// NUL byte. Unset in use; the tests set it to show afterwards that no text
+// they sent ever became part of a statement.
+inline constexpr const char* kSqlLogVariable = "ZPOS_SQL_LOG";
+
 // One SQLite connection. Statements are compiled once per distinct SQL text
 // and reused; a statement still in use when the same text is asked for again
 // (a nested query) gets a fresh, uncached copy.
