@@ -14,6 +14,9 @@ packages=(
   libxml2-utils
   chromium xvfb xdotool x11-utils imagemagick dbus-daemon
   librsvg2-bin zbar-tools  # the QR code test draws the picture and decodes it
+  # the fuzz targets' tree: clang with libFuzzer and the sanitizers' runtimes,
+  # libc++, and llvm-symbolizer for the stacks of what they find
+  clang-16 llvm-16 libclang-rt-16-dev libc++-16-dev libc++abi-16-dev
 )
 
 sudo_cmd=()
