@@ -1,5 +1,6 @@
 #include "router.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 
@@ -42,6 +43,8 @@ std::expected<T, std::string> argument(const Json& args, std::string_view comman
     auto& name = *name##_arg
 
 Answer route(AppState& state, std::string_view command, const Json& args) {
+    if (std::find(kRouterCommands.begin(), kRouterCommands.end(), command) == kRouterCommands.end())
+        return std::unexpected(fmt::format("Command {} not found", command));
     if (command == "pos") {
         ZPOS_ARG(std::string, cmd, "cmd");
         ZPOS_ARG(const Json*, a, "a");

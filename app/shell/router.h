@@ -3,6 +3,7 @@
 // ends, the desktop window and the loopback test server, call only this.
 #pragma once
 
+#include <array>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -11,6 +12,12 @@
 #include "app_state.h"
 
 namespace zpos::shell {
+
+// The commands the router answers, by name; any other is "Command {} not
+// found". A command is answered only once it is listed here, and the
+// argument matrix (hardening/) tries every one listed.
+inline constexpr std::array<std::string_view, 8> kRouterCommands = {
+    "pos", "recent_shops", "shop_create", "shop_open", "shop_close", "set_counter", "write_file", "today_date"};
 
 class Router {
 public:
