@@ -83,6 +83,8 @@ constexpr Good kPosGood[] = {
     {"bill", R"({"id":1})"},
     {"bill_by_number", R"({"number":"<bill 1>"})"},
     {"bills", R"({"from":"2000-01-01","to":"2999-12-31","outlet_id":0,"q":"Meera"})"},
+    {"books_post", "{}"},
+    {"books_status", "{}"},
     {"cancel_bill", R"({"id":2,"reason":"wrong bill"})"},
     {"cash_move", R"({"outlet_id":1,"counter":"1","kind":"pay_in","amount":5000,"reason":"change"})"},
     {"categories", "{}"},
@@ -99,6 +101,7 @@ constexpr Good kPosGood[] = {
     {"dues_report", "{}"},
     {"einvoice_json", R"({"id":1,"vehicle":"MH12AB1234","distance":35})"},
     {"expiry_report", R"({"outlet_id":1,"until":"2031-12-31"})"},
+    {"export_tally", R"({"from":"2000-01-01","to":"2999-12-31","dir":"."})"},
     {"finalise_bill",
      R"({"draft":{"outlet_id":1,"counter":"1","date":"<today>","customer_id":1,"customer_name":"Meera",)"
      R"("customer_phone":"98200 11111","customer_gstin":"","place_of_supply":"","lines":[{"item_id":1,)"
@@ -192,6 +195,7 @@ constexpr Good kRouterGood[] = {
      R"({"path":"new.zpos","shop":{"shop_name":"New Store","country":"IN","state_code":"27","tax_id":"",)"
      R"("address":"7 New Road","phone":"","owner_name":"Nila","owner_pin":"1357","outlet_name":"Front"}})"},
     {"shop_open", R"({"path":"other.zpos"})"},
+    {"shop_demo", R"({"path":"demo.zpos"})"},
     {"shop_close", "{}"},
     {"set_counter", R"({"outletId":2,"counter":"2"})"},
     {"write_file", R"({"path":"out.csv","text":"a,b\n"})"},
@@ -372,7 +376,22 @@ const std::regex& timestamps() {
     return re;
 }
 
-std::string masked(const std::string& text) { return std::regex_replace(text, timestamps(), "<at>"); }
+// A scratch company's GUIDs are made afresh by every export.
+const std::regex& guids() {
+    static const std::regex re(R"(tqk-\d+-\d+-)");
+    return re;
+}
+
+std::string masked(const std::string& text) {
+    return std::regex_replace(std::regex_replace(text, timestamps(), "<at>"), guids(), "<guid>-");
+}
+
+// Where two texts first differ, for a message that stays short.
+std::string first_difference(const std::string& a, const std::string& b) {
+    const auto at = std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin();
+    const auto from = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, at - 80));
+    return fmt::format("\n  {}\n  {}", a.substr(from, 200), b.substr(std::min(from, b.size()), 200));
+}
 
 // Every row of every table of the shop file, read through a connection of
 // its own (so it sees the file whatever the case did to the open shop) and
@@ -508,9 +527,11 @@ public:
     // A refused case changed nothing.
     void expect_unchanged(const Outcome& o, const std::string& what) {
         EXPECT_TRUE(o.rows == pristine_rows_)
-            << what << ": refused with " << o.answer.substr(0, 300) << " but the shop's rows changed";
-        EXPECT_EQ(o.files, pristine_files_)
-            << what << ": refused with " << o.answer.substr(0, 300) << " but the folder changed";
+            << what << ": refused with " << o.answer.substr(0, 300) << " but the shop's rows changed"
+            << first_difference(o.rows, pristine_rows_);
+        EXPECT_TRUE(o.files == pristine_files_)
+            << what << ": refused with " << o.answer.substr(0, 300) << " but the folder changed"
+            << first_difference(o.files, pristine_files_);
     }
 
     // The answer of a case is JSON, or an error whose case changed nothing.
@@ -524,10 +545,18 @@ public:
 
     // Two cases that must have read the same.
     void expect_same(const Outcome& o, const Outcome& as, const std::string& what, const std::string& like) {
-        EXPECT_EQ(masked(o.answer).substr(0, 2000), masked(as.answer).substr(0, 2000))
-            << what << " answers otherwise than " << like;
-        EXPECT_TRUE(masked(o.rows) == masked(as.rows)) << what << " leaves other rows than " << like;
-        EXPECT_EQ(o.files, as.files) << what << " leaves other files than " << like;
+        const std::string answer = masked(o.answer);
+        const std::string expected = masked(as.answer);
+        EXPECT_TRUE(answer == expected) << what << " answers otherwise than " << like
+                                        << first_difference(answer, expected);
+        const std::string rows = masked(o.rows);
+        const std::string expected_rows = masked(as.rows);
+        EXPECT_TRUE(rows == expected_rows)
+            << what << " leaves other rows than " << like << first_difference(rows, expected_rows);
+        const std::string files = masked(o.files);
+        const std::string expected_files = masked(as.files);
+        EXPECT_TRUE(files == expected_files)
+            << what << " leaves other files than " << like << first_difference(files, expected_files);
     }
 
     std::size_t cases() const { return cases_; }
@@ -684,12 +713,17 @@ TEST_F(ArgumentMatrix, EveryCommandHasGoodArguments) {
     }
 }
 
+// The sub-commands whose good call is refused all the same: the sample shop
+// is linked to no Books company file.
+constexpr std::string_view kRefusedGood[] = {"books_post"};
+
 // Each good call works as it is, so the cases around it start from a call
 // that reaches the shop.
 TEST_F(ArgumentMatrix, TheGoodCallsWork) {
     Matrix& m = *matrix_;
     for (const auto& g : kPosGood) {
         const Outcome o = m.run("pos", pos_call(g.command, m.good_args(g.args)));
+        if (std::find(std::begin(kRefusedGood), std::end(kRefusedGood), g.command) != std::end(kRefusedGood)) continue;
         EXPECT_FALSE(o.answer.starts_with("ERR ")) << g.command << ": " << o.answer;
     }
     for (const auto& g : kRouterGood) {

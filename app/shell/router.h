@@ -16,8 +16,9 @@ namespace zpos::shell {
 // The commands the router answers, by name; any other is "Command {} not
 // found". A command is answered only once it is listed here, and the
 // argument matrix (hardening/) tries every one listed.
-inline constexpr std::array<std::string_view, 8> kRouterCommands = {
-    "pos", "recent_shops", "shop_create", "shop_open", "shop_close", "set_counter", "write_file", "today_date"};
+inline constexpr std::array<std::string_view, 9> kRouterCommands = {"pos",         "recent_shops", "shop_create",
+                                                                    "shop_open",   "shop_demo",    "shop_close",
+                                                                    "set_counter", "write_file",   "today_date"};
 
 class Router {
 public:

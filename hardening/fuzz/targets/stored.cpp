@@ -1,16 +1,16 @@
 // The stored readers, over what a shop file can carry: the first byte picks
 // the settings row or a held bill, the rest is its text, put into the
 // sample shop as it is. Each reader reads all or nothing, and what reads
-// comes out the same when written and read again; the operations that use
-// the text then run on it: pricing and saving a bill, the receipt and the
-// dues reminder under the settings; the held-bill list, recalling, pricing
-// and saving under the draft.
+// comes out the same when written and read again; the operations that read
+// the text then run on it: pricing a bill, the receipt and the dues
+// reminder under the settings; the held-bill list and pricing under the
+// draft. (Saving a bill from any draft is the router target's.) Nothing
+// here writes but the text put in, inside a transaction rolled back.
 #include <string>
 #include <string_view>
 
 #include "base/json_in.h"
 #include "billing/draft.h"
-#include "billing/finalise.h"
 #include "billing/held_bills.h"
 #include "billing/quote.h"
 #include "billing/receipt.h"
@@ -21,7 +21,6 @@
 namespace {
 
 using zpos::fuzz::check;
-using zpos::fuzz::check_no_transaction;
 
 // A sale to the sample's customer of every kind of line, paid partly in
 // points, for pricing and saving under the settings read.
@@ -56,11 +55,8 @@ void stored_settings(zpos::Shop& shop, const std::string& text) {
     check(*loaded == parsed.value_or(zpos::default_settings()), "the settings loaded are not the ones read");
 
     (void)zpos::quote(shop, sample_draft());
-    check_no_transaction(shop, "quote");
     (void)zpos::receipt_text(shop, 1, 24 + text.size() % 57);
     (void)zpos::reminder_text(shop, 1);
-    (void)zpos::finalise_bill(shop, sample_draft());
-    check_no_transaction(shop, "finalise_bill");
 }
 
 void stored_draft(zpos::Shop& shop, const std::string& text) {
@@ -73,18 +69,7 @@ void stored_draft(zpos::Shop& shop, const std::string& text) {
     put_text(shop, "UPDATE held_bills SET draft=?1 WHERE id=1", text);
     const auto list = zpos::held_bills(shop, 1, "1");
     check(list.has_value(), "a held bill's text fails the list", list ? "" : list.error().text());
-    const auto recalled = zpos::recall_bill(shop, 1);
-    check_no_transaction(shop, "recall_bill");
-    if (parsed) {
-        check(recalled.has_value() && *recalled == *parsed, "the held bill recalls as another draft",
-              recalled ? "" : recalled.error().text());
-        (void)zpos::quote(shop, *parsed);
-        check_no_transaction(shop, "quote");
-        (void)zpos::finalise_bill(shop, *parsed);
-        check_no_transaction(shop, "finalise_bill");
-    } else {
-        check(!recalled.has_value(), "an unreadable held bill was recalled");
-    }
+    if (parsed) (void)zpos::quote(shop, *parsed);
 }
 
 }  // namespace
@@ -92,8 +77,10 @@ void stored_draft(zpos::Shop& shop, const std::string& text) {
 ZPOS_FUZZ_TARGET("stored") {
     if (input.empty()) return;
     static zpos::fuzz::SampleShop sample;
-    zpos::Shop& shop = sample.restore();
+    zpos::Shop& shop = sample.working();
     const std::string text = zpos::fuzz::marked_json_text(input.substr(1));
+    check(shop.db.exec("BEGIN").has_value(), "cannot begin");
     if (static_cast<unsigned char>(input[0]) % 2 == 0) stored_settings(shop, text);
     else stored_draft(shop, text);
+    check(shop.db.exec("ROLLBACK").has_value(), "cannot roll back");
 }

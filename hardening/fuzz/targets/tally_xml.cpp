@@ -148,9 +148,10 @@ tq::BookHandle pristine_company() {
 }  // namespace
 
 ZPOS_FUZZ_TARGET("tally_xml") {
-    static tq::BookHandle pristine = pristine_company();
-    static tq::BookHandle book{zpos::fuzz::memory_database(), "owner"};
-    zpos::fuzz::copy_database(pristine.db, book.db);
+    // The export writes nothing, so the names go in inside a transaction
+    // that is rolled back.
+    static tq::BookHandle book = pristine_company();
+    check(book.db.exec("BEGIN").has_value(), "cannot begin");
 
     std::int64_t amounts[2] = {};
     std::string head(input.substr(0, sizeof amounts));
@@ -192,4 +193,5 @@ ZPOS_FUZZ_TARGET("tally_xml") {
     const auto vouchers = tq::export_vouchers_xml(book, "2024-04-01", "2025-03-31");
     if (vouchers) XmlCheck(*vouchers, valid_names).run();
     for (const auto& t : texts) check(tq::xml_escape(t).find_first_of("<>\"'") == std::string::npos, "xml_escape", t);
+    check(book.db.exec("ROLLBACK").has_value(), "cannot roll back");
 }
