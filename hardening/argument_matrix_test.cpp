@@ -205,7 +205,7 @@ constexpr Good kRouterGood[] = {
 // How a key is read, where its good value's JSON type does not say it: a
 // text is read leniently as text, an integer as an integer, an object or
 // array as a record.
-enum class Reader { Text, Integer, OptionalInteger, Record, FlagUnlessFalse, FlagOnlyTrue, AnyValue, Strict };
+enum class Reader { Text, Integer, OptionalInteger, Record, FlagUnlessFalse, FlagOnlyTrue };
 
 constexpr struct {
     std::string_view command;
@@ -561,7 +561,6 @@ public:
 
     std::size_t cases() const { return cases_; }
 
-    test::TempDir& folder() { return folder_; }
     shell::Router& router() { return router_; }
     const std::string& pristine_rows() const { return pristine_rows_; }
 
@@ -794,7 +793,6 @@ TEST_F(ArgumentMatrix, SubCommands) {
                         if (k == Kind::Flag && v.json->get<bool>()) m.expect_answer_or_refusal(o, what);
                         else m.expect_same(o, missing, what, "the key left out");
                         break;
-                    default: break;
                 }
             }
             if (reader == Reader::Record) {
