@@ -48,6 +48,17 @@ test('information hides itself after 3.5 s unless replaced; an error stays', (t)
   assert.equal(shown(), null);
 });
 
+test('the same information shown again stays its full time', (t) => {
+  t.mock.timers.enable({ apis: ['setTimeout'] });
+  flash('Settings saved');
+  t.mock.timers.tick(3000);
+  flash('Settings saved');
+  t.mock.timers.tick(1000);
+  assert.deepEqual(shown(), ['msg', 'Settings saved']);
+  t.mock.timers.tick(2500);
+  assert.equal(shown(), null);
+});
+
 test('guarded shows a failure as an error and gives nothing; null answers pass', async () => {
   assert.equal(await guarded(Promise.reject('wrong name or PIN')), undefined);
   assert.deepEqual(shown(), ['msg bad', 'wrong name or PIN']);
