@@ -393,6 +393,14 @@ std::string first_difference(const std::string& a, const std::string& b) {
     return fmt::format("\n  {}\n  {}", a.substr(from, 200), b.substr(std::min(from, b.size()), 200));
 }
 
+// Two texts equal once their timestamps and GUIDs are masked.
+void expect_same_text(const std::string& a, const std::string& b, const std::string& what) {
+    if (a == b) return;
+    const std::string ma = masked(a);
+    const std::string mb = masked(b);
+    EXPECT_TRUE(ma == mb) << what << first_difference(ma, mb);
+}
+
 // Every row of every table of the shop file, read through a connection of
 // its own (so it sees the file whatever the case did to the open shop) and
 // by SQLite itself (so the matrix's reading is not among the texts the
@@ -512,12 +520,10 @@ public:
     Outcome run(std::string_view command, const Json& args) {
         ++cases_;
         Outcome out;
-        {
-            Watchdog watch(
-                fmt::format("{} {}", command, rec::dump_compact(rec::with_plain_numbers(args)).substr(0, 300)));
-            auto answer = router_.call(command, args);
-            out.answer = answer ? *answer : "ERR " + answer.error();
-        }
+        watchdog_.start(command, &args);
+        auto answer = router_.call(command, args);
+        watchdog_.stop();
+        out.answer = answer ? *answer : "ERR " + answer.error();
         out.rows = reader_->rows();
         out.files = files();
         restore(out);
@@ -543,20 +549,12 @@ public:
         }
     }
 
-    // Two cases that must have read the same.
+    // Two cases that must have read the same. Texts are masked only where
+    // they differ, which is rare and slow.
     void expect_same(const Outcome& o, const Outcome& as, const std::string& what, const std::string& like) {
-        const std::string answer = masked(o.answer);
-        const std::string expected = masked(as.answer);
-        EXPECT_TRUE(answer == expected) << what << " answers otherwise than " << like
-                                        << first_difference(answer, expected);
-        const std::string rows = masked(o.rows);
-        const std::string expected_rows = masked(as.rows);
-        EXPECT_TRUE(rows == expected_rows)
-            << what << " leaves other rows than " << like << first_difference(rows, expected_rows);
-        const std::string files = masked(o.files);
-        const std::string expected_files = masked(as.files);
-        EXPECT_TRUE(files == expected_files)
-            << what << " leaves other files than " << like << first_difference(files, expected_files);
+        expect_same_text(o.answer, as.answer, what + " answers otherwise than " + like);
+        expect_same_text(o.rows, as.rows, what + " leaves other rows than " + like);
+        expect_same_text(o.files, as.files, what + " leaves other files than " + like);
     }
 
     std::size_t cases() const { return cases_; }
@@ -571,27 +569,47 @@ private:
     // Stops the process, naming the case, when a case takes too long.
     class Watchdog {
     public:
-        explicit Watchdog(std::string what) : what_(std::move(what)), thread_([this] { watch(); }) {}
+        Watchdog() : thread_([this] { watch(); }) {}
         ~Watchdog() {
             {
                 std::lock_guard lock(mutex_);
-                done_ = true;
+                stopping_ = true;
             }
-            finished_.notify_all();
+            changed_.notify_all();
             thread_.join();
+        }
+        // The case now running; its arguments are read only if it hangs.
+        void start(std::string_view command, const Json* args) {
+            std::lock_guard lock(mutex_);
+            command_ = command;
+            args_ = args;
+            started_ = std::chrono::steady_clock::now();
+            changed_.notify_all();
+        }
+        void stop() {
+            std::lock_guard lock(mutex_);
+            args_ = nullptr;
         }
 
     private:
         void watch() {
             std::unique_lock lock(mutex_);
-            if (finished_.wait_for(lock, std::chrono::seconds(60), [&] { return done_; })) return;
-            std::fprintf(stderr, "the case hangs: %s\n", what_.c_str());
-            std::abort();
+            while (!stopping_) {
+                if (args_ && std::chrono::steady_clock::now() - started_ > std::chrono::seconds(60)) {
+                    std::fprintf(stderr, "the case hangs: %.*s %s\n", static_cast<int>(command_.size()),
+                                 command_.data(),
+                                 rec::dump_compact(rec::with_plain_numbers(*args_)).substr(0, 300).c_str());
+                    std::abort();
+                }
+                changed_.wait_for(lock, std::chrono::seconds(1));
+            }
         }
-        std::string what_;
         std::mutex mutex_;
-        std::condition_variable finished_;
-        bool done_ = false;
+        std::condition_variable changed_;
+        bool stopping_ = false;
+        std::string_view command_;
+        const Json* args_ = nullptr;
+        std::chrono::steady_clock::time_point started_;
         std::thread thread_;
     };
 
@@ -670,6 +688,7 @@ private:
     std::string pristine_files_;
     std::vector<std::pair<std::string, std::string>> placeholders_;
     std::size_t cases_ = 0;
+    Watchdog watchdog_;
 };
 
 Json pos_call(std::string_view cmd, const Json& a) { return Json{{"cmd", std::string(cmd)}, {"a", a}}; }
