@@ -883,9 +883,9 @@ private:
         }
     }
 
-    // The balances and stock levels that the file's triggers keep beside
-    // the ledgers, in the transaction of every ledger row, are the ledgers'
-    // sums; none is unknown here, where no sum comes near 64 bits.
+    // The balances, stock levels and daily sales that the file's triggers
+    // keep beside the ledgers and bills, in the transaction of every row,
+    // are their sums; none is unknown here, where no sum comes near 64 bits.
     void check_running_totals() {
         static constexpr struct {
             std::string_view name;
@@ -898,6 +898,17 @@ private:
              "SELECT format('%d',supplier_id),SUM(amount) FROM supplier_txns GROUP BY 1"},
             {"stock level", "SELECT format('%d/%d/%d',item_id,variant_id,outlet_id),up+down FROM stock_levels",
              "SELECT format('%d/%d/%d',item_id,variant_id,outlet_id),SUM(qty) FROM stock_moves GROUP BY 1"},
+            {"day's bills", "SELECT format('%d/%s/%s',outlet_id,date,kind),bills FROM sales_days",
+             "SELECT format('%d/%s/%s',outlet_id,date,kind),COUNT(*) FROM bills GROUP BY 1"},
+            {"day's total", "SELECT format('%d/%s/%s',outlet_id,date,kind),total_up+total_down FROM sales_days",
+             "SELECT format('%d/%s/%s',outlet_id,date,kind),SUM(total) FROM bills GROUP BY 1"},
+            {"day's tax",
+             "SELECT format('%d/%s/%s',outlet_id,date,kind),cgst_up+cgst_down+igst_up+igst_down FROM sales_days",
+             "SELECT format('%d/%s/%s',outlet_id,date,kind),SUM(cgst+igst) FROM bills GROUP BY 1"},
+            {"day's payments",
+             "SELECT format('%d/%s/%s/%s',outlet_id,date,kind,mode),up+down FROM sales_day_modes WHERE payments>0",
+             "SELECT format('%d/%s/%s/%s',b.outlet_id,b.date,b.kind,p.mode),SUM(p.amount) FROM payments p "
+             "JOIN bills b ON b.id=p.bill_id GROUP BY 1"},
         };
         for (const auto& t : kTotals) {
             std::map<std::string, std::optional<std::int64_t>> kept;

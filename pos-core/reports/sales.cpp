@@ -13,6 +13,7 @@
 #include "base/rows.h"
 #include "base/tax.h"
 #include "shop/rights.h"
+#include "shop/shop_file.h"
 
 namespace zpos {
 
@@ -37,6 +38,14 @@ constexpr Figure kMoneyFigures[] = {
     {&SalesSummary::cost, "cost"},
 };
 constexpr std::size_t kMoney = std::size(kMoneyFigures);
+static_assert(
+    [] {
+        if (std::size(kDailySummedColumns) != kMoney) return false;
+        for (std::size_t k = 0; k < kMoney; ++k)
+            if (kDailySummedColumns[k] != kMoneyFigures[k].column) return false;
+        return true;
+    }(),
+    "the file keeps the daily sums of exactly the summary's money columns");
 
 // The period's bills at the outlet, in one statement so that both parts
 // see the same bills even while other counters sell. Each row starts with
@@ -68,6 +77,60 @@ const std::string& period_bills_sql() {
             sums, columns, period);
     }();
     return sql;
+}
+
+// The period's figures from the daily totals (shop_file.cpp, sales_days),
+// in one statement so that every part sees the same bills even while other
+// counters sell. Each row starts with what it is, then a kind of bill:
+//   0  a day's bills of that kind, whatever their status: how many, then the
+//      positive and the negative sum of each money column above (null when
+//      unknown);
+//   1  those bills' payments in one mode: the mode, how many, the positive
+//      and the negative sum of their amounts;
+//   2  a bill of the period that is not final: whether it is cancelled,
+//      then its money columns;
+//   3  a payment of such a bill: its mode, then its amount.
+// The few bills that are not final come from their own index
+// (bills_not_final) and are taken back out here.
+const std::string& period_totals_sql() {
+    static const std::string sql = [] {
+        constexpr int kWidth = 4 + 2 * static_cast<int>(kMoney);
+        auto nulls = [](int from) {
+            std::string out;
+            for (int i = from; i < kWidth; ++i) out += ",NULL";
+            return out;
+        };
+        std::string sums;
+        std::string columns;
+        for (const auto& f : kMoneyFigures) {
+            sums += fmt::format(",{0}_up,{0}_down", f.column);
+            columns += fmt::format(",b.{}", f.column);
+        }
+        constexpr std::string_view period = "date BETWEEN ?1 AND ?2 AND (?3=0 OR outlet_id=?3)";
+        constexpr std::string_view bill_period =
+            "b.status<>'final' AND b.date BETWEEN ?1 AND ?2 AND (?3=0 OR b.outlet_id=?3)";
+        return fmt::format(
+            "SELECT 0,kind,NULL,bills{0} FROM sales_days WHERE {2} "
+            "UNION ALL SELECT 1,kind,mode,payments,up,down{3} FROM sales_day_modes WHERE {2} "
+            "UNION ALL SELECT 2,b.kind,b.status='cancelled',NULL{1}{4} FROM bills b WHERE {5} "
+            "UNION ALL SELECT 3,b.kind,p.mode,NULL,p.amount{6} FROM bills b JOIN payments p ON p.bill_id=b.id "
+            "WHERE {5}",
+            sums, columns, period, nulls(6), nulls(4 + static_cast<int>(kMoney)), bill_period, nulls(5));
+    }();
+    return sql;
+}
+
+// A payment mode's count and signed sum over the period.
+struct ModeSum {
+    std::string mode;
+    std::int64_t payments = 0;
+    Int128 sum = 0;
+};
+
+ModeSum& mode_sum(std::vector<ModeSum>& modes, std::string mode) {
+    auto m = std::find_if(modes.begin(), modes.end(), [&](const ModeSum& e) { return e.mode == mode; });
+    if (m == modes.end()) m = modes.insert(modes.end(), ModeSum{std::move(mode)});
+    return *m;
 }
 
 struct Counted {
@@ -112,7 +175,8 @@ std::string key_of(const db::Stmt& st) {
 
 }  // namespace
 
-// One read of the period's bills, then the payments of their range of ids
+// The summary where the daily totals cannot give it (see below): one read
+// of the period's bills, then the payments of their range of ids
 // read in bill order and matched bill by bill. The sales are summed by the
 // database, the other bills (a few in a hundred) here, in 128 bits, so a
 // figure is refused when the sales' sum or the whole does not fit in 64
@@ -121,7 +185,8 @@ std::string key_of(const db::Stmt& st) {
 // each bill's payments on its own, sorting the payments by mode in the
 // database, and summing with a sign per row in the query each took longer
 // than these reads together.
-Result<SalesSummary> sales_summary(Shop& shop, std::string_view from, std::string_view to, std::int64_t outlet_id) {
+Result<SalesSummary> sales_summary_by_bills(Shop& shop, std::string_view from, std::string_view to,
+                                            std::int64_t outlet_id) {
     ZPOS_TRY(require_role(shop, Action::Reports));
     SalesSummary s;
     Int128 sums[kMoney] = {};
@@ -205,6 +270,117 @@ Result<SalesSummary> sales_summary(Shop& shop, std::string_view from, std::strin
         return a.amount != b.amount ? a.amount > b.amount : a.mode < b.mode;
     });
     return s;
+}
+
+namespace {
+
+// The period's summary from the daily totals; nothing when the totals
+// cannot give exactly what reading the bills gives: a total of the period
+// is unknown, or the final sales' sums are not plainly within 64 bits
+// (the database's sum of the sales, which reading the bills takes, might
+// then overflow). Any failure to read them is nothing too, and reading the
+// bills then says what it is.
+std::optional<SalesSummary> summary_from_totals(Shop& shop, std::string_view from, std::string_view to,
+                                                std::int64_t outlet_id) {
+    SalesSummary s;
+    Int128 up[kMoney] = {};    // the final sales' positive amounts
+    Int128 down[kMoney] = {};  // and their negative ones
+    Int128 returned[kMoney] = {};
+    std::vector<ModeSum> modes;
+    auto st = shop.db.prepare(period_totals_sql());
+    if (!st) return std::nullopt;
+    st->bind(1, from).bind(2, to).bind(3, outlet_id);
+    for (;;) {
+        auto row = st->step();
+        if (!row) return std::nullopt;
+        if (!*row) break;
+        auto what = st->int64(0);
+        auto kind = st->text(1);
+        if (!what || !kind || (*kind != "sale" && *kind != "return")) return std::nullopt;
+        const bool sale = *kind == "sale";
+        switch (*what) {
+            case 0: {
+                auto bills = st->int64(3);
+                if (!bills) return std::nullopt;
+                (sale ? s.bills : s.returns) += *bills;
+                for (std::size_t k = 0; k < kMoney; ++k) {
+                    auto u = st->int64(4 + 2 * static_cast<int>(k));
+                    auto d = st->int64(5 + 2 * static_cast<int>(k));
+                    if (!u || !d) return std::nullopt;  // unknown
+                    if (sale) {
+                        up[k] += *u;
+                        down[k] += *d;
+                    } else {
+                        returned[k] += Int128{*u} + *d;
+                    }
+                }
+                break;
+            }
+            case 1: {
+                auto mode = st->text(2);
+                auto payments = st->int64(3);
+                auto u = st->int64(4);
+                auto d = st->int64(5);
+                if (!mode || !payments || !u || !d) return std::nullopt;
+                ModeSum& m = mode_sum(modes, std::move(*mode));
+                m.payments += *payments;
+                m.sum += sale ? Int128{*u} + *d : -(Int128{*u} + *d);
+                break;
+            }
+            case 2: {
+                auto cancelled = st->flag(2);
+                if (!cancelled) return std::nullopt;
+                if (*cancelled) ++s.cancelled;
+                --(sale ? s.bills : s.returns);
+                for (std::size_t k = 0; k < kMoney; ++k) {
+                    auto v = st->int64(4 + static_cast<int>(k));
+                    if (!v) return std::nullopt;
+                    if (!sale) returned[k] -= *v;
+                    else if (*v > 0) up[k] -= *v;
+                    else down[k] -= *v;
+                }
+                break;
+            }
+            case 3: {
+                auto mode = st->text(2);
+                auto amount = st->int64(4);
+                if (!mode || !amount) return std::nullopt;
+                ModeSum& m = mode_sum(modes, std::move(*mode));
+                --m.payments;
+                m.sum -= sale ? Int128{*amount} : -Int128{*amount};
+                break;
+            }
+            default: return std::nullopt;
+        }
+    }
+    for (std::size_t k = 0; k < kMoney; ++k) {
+        if (up[k] > INT64_MAX || down[k] < INT64_MIN) return std::nullopt;
+        auto value = figure(up[k] + down[k] - returned[k]);
+        if (!value) return std::nullopt;
+        s.*(kMoneyFigures[k].field) = *value;
+    }
+    s.avg_bill = s.bills >= 1 ? s.net_sales / s.bills : 0;
+    auto profit = minus(s.taxable, s.cost);
+    if (!profit) return std::nullopt;
+    s.profit = *profit;
+    for (auto& m : modes) {
+        if (m.payments <= 0) continue;  // a mode only of bills that are not final
+        auto amount = figure(m.sum);
+        if (!amount) return std::nullopt;
+        s.by_mode.push_back(ModeTotal{std::move(m.mode), *amount});
+    }
+    std::sort(s.by_mode.begin(), s.by_mode.end(), [](const ModeTotal& a, const ModeTotal& b) {
+        return a.amount != b.amount ? a.amount > b.amount : a.mode < b.mode;
+    });
+    return s;
+}
+
+}  // namespace
+
+Result<SalesSummary> sales_summary(Shop& shop, std::string_view from, std::string_view to, std::int64_t outlet_id) {
+    ZPOS_TRY(require_role(shop, Action::Reports));
+    if (auto s = summary_from_totals(shop, from, to, outlet_id)) return *s;
+    return sales_summary_by_bills(shop, from, to, outlet_id);
 }
 
 Result<std::vector<GroupedRow>> grouped(Shop& shop, std::string_view from, std::string_view to, std::int64_t outlet_id,

@@ -66,7 +66,16 @@ struct Grouping {
 
 // The period's summary at the outlet. Refuses anyone but owners and
 // managers before reading anything; a sum past 64 bits is a database error.
+// The figures come from the daily totals the file keeps; where one of the
+// period's is unknown (an amount past 64 bits or not a whole number), from
+// the bills themselves, which gives the same answer, refusals included.
 Result<SalesSummary> sales_summary(Shop& shop, std::string_view from, std::string_view to, std::int64_t outlet_id);
+
+// The summary read bill by bill and payment by payment, never from the
+// daily totals: what `sales_summary` falls back on, and what its answers
+// are checked against.
+Result<SalesSummary> sales_summary_by_bills(Shop& shop, std::string_view from, std::string_view to,
+                                            std::int64_t outlet_id);
 
 // The period's lines at the outlet, one row per key, in the grouping's
 // order. A text key is kept, an integer key written in digits, any other

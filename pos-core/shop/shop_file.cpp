@@ -250,8 +250,9 @@ const Addition kLaterIndexes[] = {
     // The bills a Books voucher holds, counted when one of them is
     // cancelled; the primary key serves the lookup by document.
     {"postings_voucher", "CREATE INDEX postings_voucher ON postings(target,voucher_id)"},
-    // The sales summary of a period (reports/sales.cpp) sums each bill's
-    // money from these two alone, never reading the bills' rows: one holds
+    // The sales summary of a period (reports/sales.cpp), where a daily total
+    // below is unknown, sums each bill's money from these two alone, never
+    // reading the bills' rows: one holds
     // every final sale, the other every return and cancelled bill, so each
     // bill is in one of them. Each carries the columns the summary reads,
     // status and kind too, without which SQLite would read each row to
@@ -268,6 +269,10 @@ const Addition kLaterIndexes[] = {
     // they were made, as payments_bill gives them, for any read that takes
     // them from here instead.
     {"payments_bill_mode", "CREATE INDEX payments_bill_mode ON payments(bill_id,id,mode,amount)"},
+    // The few bills that are not final (cancelled ones), by date: the daily
+    // sales totals below count every bill, and the summary takes these back
+    // out of them.
+    {"bills_not_final", "CREATE INDEX bills_not_final ON bills(date,outlet_id) WHERE status<>'final'"},
 };
 
 // The search texts: per item one text holding its own searched texts and
@@ -369,23 +374,34 @@ std::string keys_of(const Totals& t, std::string_view row, bool compared, std::s
     return out;
 }
 
-// The statements adding (sign "+") or taking away (sign "-") the amount of
-// ledger row `row` (new or old) to or from its total.
-std::string change_total(const Totals& t, std::string_view row, char sign) {
-    const std::string value = fmt::format("{}.{}", row, t.amount);
+// The assignments adding (sign "+") or taking away (sign "-") `value` to or
+// from the pair of sums `up` and `down`, leaving both unknown when the
+// value is not a whole number or the sum would leave 64 bits. `extra` is
+// one more condition that makes them unknown ("" for none).
+std::string change_sums(std::string_view up, std::string_view down, std::string_view value, char sign,
+                        std::string_view extra = "") {
     // Taking away an amount added before cannot leave the range; adding one
     // leaves it when the side it joins has less room than it needs.
     const std::string unknown =
         sign == '+' ? fmt::format(
-                          "(up IS NULL OR typeof({0})<>'integer' OR ({0}>0 AND up>9223372036854775807-{0}) OR "
-                          "({0}<0 AND down<(-9223372036854775807-1)-{0}))",
-                          value)
-                    : fmt::format("(up IS NULL OR typeof({0})<>'integer')", value);
+                          "({1} IS NULL OR typeof({0})<>'integer' OR ({0}>0 AND {1}>9223372036854775807-{0}) OR "
+                          "({0}<0 AND {2}<(-9223372036854775807-1)-{0}){3})",
+                          value, up, down, extra)
+                    : fmt::format("({1} IS NULL OR typeof({0})<>'integer'{2})", value, up, extra);
+    return fmt::format(
+        "{0}=CASE WHEN {2} THEN NULL WHEN {3}>0 THEN {0}{4}{3} ELSE {0} END,"
+        "{1}=CASE WHEN {2} THEN NULL WHEN {3}<0 THEN {1}{4}{3} ELSE {1} END",
+        up, down, unknown, value, sign);
+}
+
+// The statements adding (sign "+") or taking away (sign "-") the amount of
+// ledger row `row` (new or old) to or from its total.
+std::string change_total(const Totals& t, std::string_view row, char sign) {
     return fmt::format(
         "INSERT INTO {0}({1},up,down) VALUES({2},0,0) ON CONFLICT DO NOTHING; "
-        "UPDATE {0} SET up=CASE WHEN {3} THEN NULL WHEN {4}>0 THEN up{5}{4} ELSE up END,"
-        "down=CASE WHEN {3} THEN NULL WHEN {4}<0 THEN down{5}{4} ELSE down END WHERE {6};",
-        t.table, t.keys, keys_of(t, row, false, ","), unknown, value, sign, keys_of(t, row, true, " AND "));
+        "UPDATE {0} SET {3} WHERE {4};",
+        t.table, t.keys, keys_of(t, row, false, ","),
+        change_sums("up", "down", fmt::format("{}.{}", row, t.amount), sign), keys_of(t, row, true, " AND "));
 }
 
 const std::vector<Addition>& running_totals() {
@@ -426,6 +442,145 @@ std::vector<std::string> fill_running_totals() {
                                   t.table, t.keys, t.ledger));
     }
     return out;
+}
+
+// Daily sales totals: per outlet, day and kind of bill, how many bills
+// there are and the positive and negative sums of each money column the
+// sales summary reads, and per mode the payments of those bills, kept by
+// triggers as the running totals above are and with the same rule for
+// what is unknown (NULL). They count every bill whatever its status, so a
+// cancellation, which changes only the status, changes nothing here: the
+// summary takes the few bills that are not final back out by reading them
+// (bills_not_final). A year's summary then reads a few thousand rows where
+// it read every bill and payment of the year.
+//   sales_days(outlet_id, date, kind, bills, {column}_up, {column}_down...)
+//       of each bill, keyed by its outlet, date and kind
+//   sales_day_modes(outlet_id, date, kind, mode, payments, up, down)
+//       of payments.amount, keyed by its bill's outlet, date and kind
+// A payment's key is its bill's, so a bill whose key changes, which no save
+// does, or that comes or goes while payments name it, leaves the totals of
+// those payments' modes unknown.
+
+// The row values naming the key of bill row `row` in sales_days.
+std::string day_key(std::string_view row) { return fmt::format("{0}.outlet_id,{0}.date,{0}.kind", row); }
+
+// The statements adding (sign "+") or taking away (sign "-") bill row
+// `row` to or from its day.
+std::string change_sales_day(std::string_view row, char sign) {
+    std::string columns;
+    std::string zeros;
+    std::string sums;
+    for (const auto column : kDailySummedColumns) {
+        columns += fmt::format(",{0}_up,{0}_down", column);
+        zeros += ",0,0";
+        sums += "," + change_sums(fmt::format("{}_up", column), fmt::format("{}_down", column),
+                                  fmt::format("{}.{}", row, column), sign);
+    }
+    return fmt::format(
+        "INSERT INTO sales_days(outlet_id,date,kind,bills{1}) VALUES({3},0{2}) ON CONFLICT DO NOTHING; "
+        "UPDATE sales_days SET bills=bills{4}1{5} WHERE outlet_id={0}.outlet_id AND date={0}.date AND kind={0}.kind;",
+        row, columns, zeros, day_key(row), sign, sums);
+}
+
+// The statements adding (sign "+") or taking away (sign "-") payment row
+// `row` to or from its bill's day, under its mode. A mode that is not text
+// leaves the total unknown.
+std::string change_sales_day_mode(std::string_view row, char sign) {
+    const std::string bill = fmt::format("(SELECT {{0}} FROM bills WHERE id={}.bill_id)", row);
+    return fmt::format(
+        "INSERT INTO sales_day_modes(outlet_id,date,kind,mode,payments,up,down) "
+        "SELECT outlet_id,date,kind,{0}.mode,0,0,0 FROM bills WHERE id={0}.bill_id ON CONFLICT DO NOTHING; "
+        "UPDATE sales_day_modes SET payments=payments{1}1,{2} WHERE mode={0}.mode AND outlet_id={3} AND date={4} "
+        "AND kind={5};",
+        row, sign,
+        change_sums("up", "down", fmt::format("{}.amount", row), sign, fmt::format(" OR typeof({}.mode)<>'text'", row)),
+        fmt::format(fmt::runtime(bill), "outlet_id"), fmt::format(fmt::runtime(bill), "date"),
+        fmt::format(fmt::runtime(bill), "kind"));
+}
+
+// The statement leaving unknown the mode totals of the payments naming bill
+// row `row`, at the bill's day.
+std::string unknown_payments_of(std::string_view row) {
+    return fmt::format(
+        "INSERT INTO sales_day_modes(outlet_id,date,kind,mode,payments,up,down) "
+        "SELECT {1},mode,0,NULL,NULL FROM payments WHERE bill_id={0}.id "
+        "ON CONFLICT DO UPDATE SET up=NULL,down=NULL;",
+        row, day_key(row));
+}
+
+const std::vector<Addition>& sales_days() {
+    static const std::vector<Addition> all = [] {
+        std::string columns;
+        for (const auto column : kDailySummedColumns)
+            columns += fmt::format(", {0}_up INTEGER, {0}_down INTEGER", column);
+        auto trigger = [](std::string name, std::string_view event, std::string body) {
+            return Addition{name, fmt::format("CREATE TRIGGER {} AFTER {} BEGIN {} END", name, event, body)};
+        };
+        std::string key_changed =
+            "old.id IS NOT new.id OR old.outlet_id IS NOT new.outlet_id OR old.date IS NOT "
+            "new.date OR old.kind IS NOT new.kind";
+        std::string moved_columns = "id,outlet_id,date,kind";
+        std::string summed_columns = "outlet_id,date,kind";
+        for (const auto column : kDailySummedColumns) summed_columns += fmt::format(",{}", column);
+        return std::vector<Addition>{
+            {"sales_days",
+             fmt::format("CREATE TABLE sales_days(outlet_id INTEGER, date TEXT, kind TEXT, bills INTEGER{}, "
+                         "PRIMARY KEY(outlet_id,date,kind)) WITHOUT ROWID",
+                         columns)},
+            {"sales_day_modes",
+             "CREATE TABLE sales_day_modes(outlet_id INTEGER, date TEXT, kind TEXT, mode TEXT, payments INTEGER, "
+             "up INTEGER, down INTEGER, PRIMARY KEY(outlet_id,date,kind,mode)) WITHOUT ROWID"},
+            trigger("sales_days_insert", "INSERT ON bills", change_sales_day("new", '+') + unknown_payments_of("new")),
+            trigger("sales_days_update", fmt::format("UPDATE OF {} ON bills", summed_columns),
+                    change_sales_day("old", '-') + " " + change_sales_day("new", '+')),
+            trigger("sales_days_delete", "DELETE ON bills", change_sales_day("old", '-') + unknown_payments_of("old")),
+            trigger("sales_day_modes_bill_moved",
+                    fmt::format("UPDATE OF {} ON bills WHEN {}", moved_columns, key_changed),
+                    unknown_payments_of("old") + " " + unknown_payments_of("new")),
+            trigger("sales_day_modes_insert", "INSERT ON payments", change_sales_day_mode("new", '+')),
+            trigger("sales_day_modes_update", "UPDATE OF bill_id,mode,amount ON payments",
+                    change_sales_day_mode("old", '-') + " " + change_sales_day_mode("new", '+')),
+            trigger("sales_day_modes_delete", "DELETE ON payments", change_sales_day_mode("old", '-')),
+        };
+    }();
+    return all;
+}
+
+// Fills the daily totals of a file that had bills before it had them, as
+// the running totals are filled: exact where every sum of a key's amounts
+// is plainly within 64 bits, unknown elsewhere.
+std::vector<std::string> fill_sales_days() {
+    std::string sums;
+    std::string safe;
+    std::string columns;
+    std::string nulls;
+    for (const auto column : kDailySummedColumns) {
+        columns += fmt::format(",{0}_up,{0}_down", column);
+        sums += fmt::format(",SUM(max({0},0)),SUM(min({0},0))", column);
+        safe += fmt::format(
+            " AND SUM(typeof({0})<>'integer')=0 AND total(max({0},0))<9.0e18 AND "
+            "total(min({0},0))>-9.0e18",
+            column);
+        nulls += ",NULL,NULL";
+    }
+    return {
+        fmt::format("INSERT INTO sales_days(outlet_id,date,kind,bills{0}) SELECT outlet_id,date,kind,COUNT(*){1} "
+                    "FROM bills WHERE (outlet_id,date,kind) IN (SELECT outlet_id,date,kind FROM bills "
+                    "GROUP BY 1,2,3 HAVING 1{2}) GROUP BY 1,2,3",
+                    columns, sums, safe),
+        fmt::format("INSERT OR IGNORE INTO sales_days(outlet_id,date,kind,bills{0}) "
+                    "SELECT outlet_id,date,kind,COUNT(*){1} FROM bills GROUP BY 1,2,3",
+                    columns, nulls),
+        "INSERT INTO sales_day_modes(outlet_id,date,kind,mode,payments,up,down) "
+        "SELECT b.outlet_id,b.date,b.kind,p.mode,COUNT(*),SUM(max(p.amount,0)),SUM(min(p.amount,0)) "
+        "FROM payments p JOIN bills b ON b.id=p.bill_id WHERE (b.outlet_id,b.date,b.kind,p.mode) IN "
+        "(SELECT b.outlet_id,b.date,b.kind,p.mode FROM payments p JOIN bills b ON b.id=p.bill_id GROUP BY 1,2,3,4 "
+        "HAVING SUM(typeof(p.amount)<>'integer' OR typeof(p.mode)<>'text')=0 AND total(max(p.amount,0))<9.0e18 "
+        "AND total(min(p.amount,0))>-9.0e18) GROUP BY 1,2,3,4",
+        "INSERT OR IGNORE INTO sales_day_modes(outlet_id,date,kind,mode,payments,up,down) "
+        "SELECT b.outlet_id,b.date,b.kind,p.mode,COUNT(*),NULL,NULL FROM payments p JOIN bills b ON b.id=p.bill_id "
+        "GROUP BY 1,2,3,4",
+    };
 }
 
 constexpr const char* kNotAShopFile = "this file is not an ZAVRELO POS shop file, or was made by a different version";
@@ -481,17 +636,19 @@ Result<void> add_missing(db::Connection& db) {
     return db.exec(fill_search_texts());
 }
 
-// The running totals likewise: with any part missing, ledger rows may have
-// changed unseen, so all are made afresh and filled from the ledgers.
-Result<void> add_missing_totals(db::Connection& db) {
-    ZPOS_LET(bool whole, all_in_schema(db, running_totals()));
+// The running totals and the daily sales totals likewise: with any part
+// missing, rows may have changed unseen, so all its parts are made afresh
+// and filled from the rows they total.
+Result<void> add_missing_totals(db::Connection& db, const std::vector<Addition>& parts,
+                                const std::vector<std::string>& fills) {
+    ZPOS_LET(bool whole, all_in_schema(db, parts));
     if (whole) return {};
-    for (const auto& part : running_totals()) {
+    for (const auto& part : parts) {
         const bool trigger = part.sql.starts_with("CREATE TRIGGER");
         ZPOS_TRY(db.exec(fmt::format("DROP {} IF EXISTS {}", trigger ? "TRIGGER" : "TABLE", part.name)));
     }
-    for (const auto& part : running_totals()) ZPOS_TRY(db.exec(part.sql));
-    for (const auto& fill : fill_running_totals()) ZPOS_TRY(db.exec(fill));
+    for (const auto& part : parts) ZPOS_TRY(db.exec(part.sql));
+    for (const auto& fill : fills) ZPOS_TRY(db.exec(fill));
     return {};
 }
 
@@ -517,10 +674,12 @@ Result<void> start_using(Shop& shop) {
     ZPOS_LET(bool indexed, all_in_schema(shop.db, kLaterIndexes));
     ZPOS_LET(bool searchable, all_in_schema(shop.db, search_texts()));
     ZPOS_LET(bool totalled, all_in_schema(shop.db, running_totals()));
-    if (indexed && searchable && totalled) return {};
+    ZPOS_LET(bool days, all_in_schema(shop.db, sales_days()));
+    if (indexed && searchable && totalled && days) return {};
     ZPOS_LET(auto tx, db::Transaction::begin(shop.db));
     ZPOS_TRY(add_missing(shop.db));
-    ZPOS_TRY(add_missing_totals(shop.db));
+    ZPOS_TRY(add_missing_totals(shop.db, running_totals(), fill_running_totals()));
+    ZPOS_TRY(add_missing_totals(shop.db, sales_days(), fill_sales_days()));
     return tx.commit();
 }
 
@@ -532,6 +691,7 @@ Result<void> create_schema(db::Connection& db) {
     for (const auto& index : kLaterIndexes) ZPOS_TRY(db.exec(index.sql));
     for (const auto& part : search_texts()) ZPOS_TRY(db.exec(part.sql));
     for (const auto& part : running_totals()) ZPOS_TRY(db.exec(part.sql));
+    for (const auto& part : sales_days()) ZPOS_TRY(db.exec(part.sql));
     return {};
 }
 

@@ -16,6 +16,11 @@ namespace zpos {
 // value is not opened.
 inline constexpr std::int64_t kSchemaVersion = 1;
 
+// The money columns of the bills whose daily sums the file keeps (the
+// sales summary's figures), in the summary's order.
+inline constexpr std::string_view kDailySummedColumns[] = {"gross", "discount", "taxable",   "cgst",  "sgst",
+                                                           "igst",  "cess",     "round_off", "total", "cost"};
+
 // Opens an existing shop file and sets its connection options; refuses
 // "this file is not an ZAVRELO POS shop file, or was made by a different
 // version" when its stored schema_version is not 1. Writes nothing: a

@@ -38,7 +38,9 @@ TEST(Schema, HasTheTablesIndexesAndTriggers) {
                                      "item_texts", "item_texts_config", "item_texts_content", "item_texts_data",
                                      "item_texts_docsize", "item_texts_idx",
                                      // The running totals of the accounts and the stock.
-                                     "customer_balances", "supplier_balances", "stock_levels"}));
+                                     "customer_balances", "supplier_balances", "stock_levels",
+                                     // The daily sales totals.
+                                     "sales_days", "sales_day_modes"}));
     EXPECT_EQ(names_of(shop, "index"), (std::set<std::string>{"items_name",
                                                               "items_barcode",
                                                               "variants_barcode",
@@ -78,14 +80,18 @@ TEST(Schema, HasTheTablesIndexesAndTriggers) {
                                                               "postings_voucher",
                                                               "bills_sale_sums",
                                                               "bills_other_sums",
-                                                              "payments_bill_mode"}));
-    EXPECT_EQ(names_of(shop, "trigger"),
-              (std::set<std::string>{"audit_no_update", "audit_no_delete", "item_texts_item_insert",
-                                     "item_texts_item_update", "item_texts_item_delete", "item_texts_variant_insert",
-                                     "item_texts_variant_update", "item_texts_variant_delete",
-                                     "customer_balances_insert", "customer_balances_update", "customer_balances_delete",
-                                     "supplier_balances_insert", "supplier_balances_update", "supplier_balances_delete",
-                                     "stock_levels_insert", "stock_levels_update", "stock_levels_delete"}));
+                                                              "payments_bill_mode",
+                                                              "bills_not_final"}));
+    EXPECT_EQ(
+        names_of(shop, "trigger"),
+        (std::set<std::string>{"audit_no_update",           "audit_no_delete",           "item_texts_item_insert",
+                               "item_texts_item_update",    "item_texts_item_delete",    "item_texts_variant_insert",
+                               "item_texts_variant_update", "item_texts_variant_delete", "customer_balances_insert",
+                               "customer_balances_update",  "customer_balances_delete",  "supplier_balances_insert",
+                               "supplier_balances_update",  "supplier_balances_delete",  "stock_levels_insert",
+                               "stock_levels_update",       "stock_levels_delete",       "sales_days_insert",
+                               "sales_days_update",         "sales_days_delete",         "sales_day_modes_bill_moved",
+                               "sales_day_modes_insert",    "sales_day_modes_update",    "sales_day_modes_delete"}));
 }
 
 TEST(Schema, ColumnsOfATableInOrder) {
