@@ -79,6 +79,22 @@ TEST_F(SalesDaysTest, AnswerWhatTheBillsAnswerThroughEveryChange) {
              exec(fmt::format("UPDATE payments SET bill_id={} WHERE id=(SELECT MIN(id) FROM payments WHERE bill_id={})",
                               b2b_inter.id, walk_in.id));
          }},
+        {"a payment replaced in place",
+         [&] {
+             exec(
+                 fmt::format("INSERT OR REPLACE INTO payments(id,bill_id,mode,amount) SELECT MIN(id),{0},'upi',5 "
+                             "FROM payments WHERE bill_id={0}",
+                             b2b_intra.id));
+         }},
+        {"a payment's id given to another, which it replaces",
+         [&] {
+             exec(
+                 fmt::format("UPDATE OR REPLACE payments SET id=(SELECT MIN(id) FROM payments WHERE bill_id={0}) "
+                             "WHERE id=(SELECT MAX(id) FROM payments WHERE bill_id={0})",
+                             b2b_intra.id));
+         }},
+        {"a bill replaced by itself",
+         [&] { exec(fmt::format("INSERT OR REPLACE INTO bills SELECT * FROM bills WHERE id={}", before.id)); }},
         {"a payment deleted", [&] { exec(fmt::format("DELETE FROM payments WHERE bill_id={}", b2b_inter.id)); }},
         {"a bill's money changed",
          [&] { exec(fmt::format("UPDATE bills SET total=total+7,cess=5 WHERE id={}", small_inter.id)); }},
@@ -102,6 +118,14 @@ TEST_F(SalesDaysTest, AnswerWhatTheBillsAnswerThroughEveryChange) {
              exec("DELETE FROM bill_lines WHERE bill_id IN (SELECT id FROM bills WHERE date='2025-05-03')");
              exec("DELETE FROM bills WHERE date='2025-05-03'");
          }},
+        // Only a file changed with its foreign keys off can hold these.
+        {"a bill's id changed through the name rowid",
+         [&] {
+             exec("PRAGMA foreign_keys=OFF");
+             exec(fmt::format("UPDATE bills SET rowid=99999 WHERE id={}", return_b2b));
+         }},
+        {"a payment naming a bill by a number that is not whole",
+         [&] { exec(fmt::format("INSERT INTO payments(bill_id,mode,amount) VALUES({}.5,'cash',1)", walk_in.id)); }},
     };
     for (const auto& step : steps) {
         step.change();

@@ -79,6 +79,14 @@ TEST_F(RunningTotals, AgreeWithTheLedgersThroughEveryChange) {
           move(1, 1, 30), "UPDATE stock_moves SET outlet_id=2 WHERE qty=2000",
           "UPDATE stock_moves SET item_id=2,qty=31 WHERE qty=30", move(1, 1, 5)},
          "customer 70 supplier 0 stock 5"},
+        {"rows replaced in place",
+         {txn(1, 500), txn(2, 9),
+          "INSERT OR REPLACE INTO customer_txns(id,customer_id,date,kind,amount) "
+          "SELECT MIN(id),2,'2024-01-01','sale',70 FROM customer_txns",
+          move(1, 1, 2000),
+          "REPLACE INTO stock_moves(id,outlet_id,item_id,qty,kind,date) "
+          "SELECT id,1,1,30,'adjust','2024-01-01' FROM stock_moves"},
+         "customer 0 supplier 0 stock 30"},
         {"rows deleted",
          {txn(1, 500), txn(1, 5), "DELETE FROM customer_txns WHERE amount=500", move(1, 1, 9),
           "DELETE FROM stock_moves"},

@@ -484,10 +484,13 @@ std::string change_sales_day(std::string_view row, char sign) {
 
 // The statements adding (sign "+") or taking away (sign "-") payment row
 // `row` to or from its bill's day, under its mode. A mode that is not text
-// leaves the total unknown.
+// leaves the total unknown; a bill named by anything but a whole number
+// names no bill here but stands among the bills' ids for a reader of the
+// payments, so it leaves every mode total unknown.
 std::string change_sales_day_mode(std::string_view row, char sign) {
     const std::string bill = fmt::format("(SELECT {{0}} FROM bills WHERE id={}.bill_id)", row);
     return fmt::format(
+        "UPDATE sales_day_modes SET up=NULL,down=NULL WHERE typeof({0}.bill_id)<>'integer'; "
         "INSERT INTO sales_day_modes(outlet_id,date,kind,mode,payments,up,down) "
         "SELECT outlet_id,date,kind,{0}.mode,0,0,0 FROM bills WHERE id={0}.bill_id ON CONFLICT DO NOTHING; "
         "UPDATE sales_day_modes SET payments=payments{1}1,{2} WHERE mode={0}.mode AND outlet_id={3} AND date={4} "
@@ -519,17 +522,19 @@ const std::vector<Addition>& sales_days() {
         std::string key_changed =
             "old.id IS NOT new.id OR old.outlet_id IS NOT new.outlet_id OR old.date IS NOT "
             "new.date OR old.kind IS NOT new.kind";
-        std::string moved_columns = "id,outlet_id,date,kind";
+        // A bill's id can also be set under the names SQLite gives every
+        // rowid, and a trigger fires only for the names written.
+        std::string moved_columns = "id,rowid,_rowid_,oid,outlet_id,date,kind";
         std::string summed_columns = "outlet_id,date,kind";
         for (const auto column : kDailySummedColumns) summed_columns += fmt::format(",{}", column);
         return std::vector<Addition>{
             {"sales_days",
              fmt::format("CREATE TABLE sales_days(outlet_id INTEGER, date TEXT, kind TEXT, bills INTEGER{}, "
-                         "PRIMARY KEY(outlet_id,date,kind)) WITHOUT ROWID",
+                         "PRIMARY KEY(date,outlet_id,kind)) WITHOUT ROWID",
                          columns)},
             {"sales_day_modes",
              "CREATE TABLE sales_day_modes(outlet_id INTEGER, date TEXT, kind TEXT, mode TEXT, payments INTEGER, "
-             "up INTEGER, down INTEGER, PRIMARY KEY(outlet_id,date,kind,mode)) WITHOUT ROWID"},
+             "up INTEGER, down INTEGER, PRIMARY KEY(date,outlet_id,kind,mode)) WITHOUT ROWID"},
             trigger("sales_days_insert", "INSERT ON bills", change_sales_day("new", '+') + unknown_payments_of("new")),
             trigger("sales_days_update", fmt::format("UPDATE OF {} ON bills", summed_columns),
                     change_sales_day("old", '-') + " " + change_sales_day("new", '+')),
@@ -580,6 +585,8 @@ std::vector<std::string> fill_sales_days() {
         "INSERT OR IGNORE INTO sales_day_modes(outlet_id,date,kind,mode,payments,up,down) "
         "SELECT b.outlet_id,b.date,b.kind,p.mode,COUNT(*),NULL,NULL FROM payments p JOIN bills b ON b.id=p.bill_id "
         "GROUP BY 1,2,3,4",
+        "UPDATE sales_day_modes SET up=NULL,down=NULL WHERE EXISTS(SELECT 1 FROM payments WHERE "
+        "typeof(bill_id)<>'integer')",
     };
 }
 
@@ -696,7 +703,8 @@ Result<void> create_schema(db::Connection& db) {
 }
 
 Result<void> set_connection_options(db::Connection& db) {
-    return db.exec("PRAGMA foreign_keys=ON; PRAGMA busy_timeout=5000; PRAGMA cache_size=-65536;");
+    return db.exec(
+        "PRAGMA foreign_keys=ON; PRAGMA busy_timeout=5000; PRAGMA cache_size=-65536; PRAGMA recursive_triggers=ON;");
 }
 
 Result<void> set_wal(db::Connection& db) {
