@@ -454,9 +454,10 @@ std::vector<std::string> fill_running_totals() {
 // (bills_not_final). A year's summary then reads a few thousand rows where
 // it read every bill and payment of the year.
 //   sales_days(outlet_id, date, kind, bills, {column}_up, {column}_down...)
-//       of each bill, keyed by its outlet, date and kind
+//       of each bill, keyed by its date, outlet and kind
 //   sales_day_modes(outlet_id, date, kind, mode, payments, up, down)
-//       of payments.amount, keyed by its bill's outlet, date and kind
+//       of payments.amount, keyed by its bill's date, outlet and kind
+// The date leads each key, so a period's summary reads only its own days.
 // A payment's key is its bill's, so a bill whose key changes, which no save
 // does, or that comes or goes while payments name it, leaves the totals of
 // those payments' modes unknown.

@@ -31,19 +31,21 @@ Result<Shop> open_shop_file(const std::string& path);
 // lets a second counter read while this one writes, and the indexes and
 // search texts a file made before them lacks (the search texts filled from
 // its rows; account indexes made narrower by an earlier version widened),
-// and the running totals of the accounts and the stock, filled from their
-// ledgers.
+// the running totals of the accounts and the stock, filled from their
+// ledgers, and the daily sales totals, filled from the bills.
 // A file that has them all is only read.
 Result<void> start_using(Shop& shop);
 
 // The refusal of a new shop file that cannot be made where the user chose.
 PosError cannot_make_shop_file();
 
-// Foreign-key enforcement, the 5 s busy wait and a page cache of 64 MiB
+// Foreign-key enforcement, the 5 s busy wait, a page cache of 64 MiB
 // (SQLite's own is 2 MiB: the ledger indexes a sale reads outgrow it within
-// months, and each page read again is a system call) hold per connection,
-// so every connection to a shop file sets them first, outside a transaction
-// (where foreign-key enforcement cannot be switched).
+// months, and each page read again is a system call) and recursive triggers
+// (without them a row replaced in place goes without running its delete
+// triggers, and the totals those keep would still count it) hold per
+// connection, so every connection to a shop file sets them first, outside a
+// transaction (where foreign-key enforcement cannot be switched).
 Result<void> set_connection_options(db::Connection& db);
 
 // Switches the file to write-ahead logging (kept in the file itself).
