@@ -165,6 +165,24 @@ std::optional<std::int64_t> minus(std::int64_t a, std::int64_t b) {
     return out;
 }
 
+// The figures that follow from the sums: the average sale, which leaves the
+// returns out of the count but not the money, and the profit. False when
+// the profit does not fit 64 bits.
+bool derive_figures(SalesSummary& s) {
+    s.avg_bill = s.bills >= 1 ? s.net_sales / s.bills : 0;
+    auto profit = minus(s.taxable, s.cost);
+    if (!profit) return false;
+    s.profit = *profit;
+    return true;
+}
+
+// Largest amount first; equal amounts in the order of their modes' names.
+void order_modes(std::vector<ModeTotal>& modes) {
+    std::sort(modes.begin(), modes.end(), [](const ModeTotal& a, const ModeTotal& b) {
+        return a.amount != b.amount ? a.amount > b.amount : a.mode < b.mode;
+    });
+}
+
 // The group's key as text: text as it is, an integer in digits, anything
 // else empty.
 std::string key_of(const db::Stmt& st) {
@@ -225,11 +243,7 @@ Result<SalesSummary> sales_summary_by_bills(Shop& shop, std::string_view from, s
     for (std::size_t k = 0; k < kMoney; ++k) {
         ZPOS_LET(s.*(kMoneyFigures[k].field), figure(sums[k]));
     }
-    // The average sale leaves the returns out of the count, not the money.
-    s.avg_bill = s.bills >= 1 ? s.net_sales / s.bills : 0;
-    auto profit = minus(s.taxable, s.cost);
-    if (!profit) return db_fail("integer overflow");
-    s.profit = *profit;
+    if (!derive_figures(s)) return db_fail("integer overflow");
 
     if (sales.empty() && returns.empty()) return s;
     // Each part gives its bills in the order of their dates and, within a
@@ -241,7 +255,7 @@ Result<SalesSummary> sales_summary_by_bills(Shop& shop, std::string_view from, s
         if (!std::is_sorted(part->begin(), part->end(), by_id)) std::sort(part->begin(), part->end(), by_id);
     std::vector<Counted> final_bills(sales.size() + returns.size());
     std::merge(sales.begin(), sales.end(), returns.begin(), returns.end(), final_bills.begin(), by_id);
-    std::vector<std::pair<std::string, Int128>> modes;
+    std::vector<ModeSum> modes;
     {
         ZPOS_LET(auto st, shop.db.prepare("SELECT bill_id,mode,amount FROM payments WHERE bill_id BETWEEN ?1 AND ?2 "
                                           "ORDER BY bill_id"));
@@ -256,19 +270,16 @@ Result<SalesSummary> sales_summary_by_bills(Shop& shop, std::string_view from, s
             if (bill->id != bill_id) continue;  // a bill not counted
             ZPOS_LET(std::string mode, st.text(1));
             ZPOS_LET(const std::int64_t amount, st.int64(2));
-            auto m = std::find_if(modes.begin(), modes.end(), [&](const auto& e) { return e.first == mode; });
-            if (m == modes.end()) m = modes.insert(modes.end(), {std::move(mode), 0});
-            m->second += bill->sale ? Int128{amount} : -Int128{amount};
+            ModeSum& m = mode_sum(modes, std::move(mode));
+            ++m.payments;
+            m.sum += bill->sale ? Int128{amount} : -Int128{amount};
         }
     }
-    for (auto& [mode, sum] : modes) {
-        ZPOS_LET(const std::int64_t amount, figure(sum));
-        s.by_mode.push_back(ModeTotal{std::move(mode), amount});
+    for (auto& m : modes) {
+        ZPOS_LET(const std::int64_t amount, figure(m.sum));
+        s.by_mode.push_back(ModeTotal{std::move(m.mode), amount});
     }
-    // Largest amount first; equal amounts in the order of their modes' names.
-    std::sort(s.by_mode.begin(), s.by_mode.end(), [](const ModeTotal& a, const ModeTotal& b) {
-        return a.amount != b.amount ? a.amount > b.amount : a.mode < b.mode;
-    });
+    order_modes(s.by_mode);
     return s;
 }
 
@@ -359,19 +370,14 @@ std::optional<SalesSummary> summary_from_totals(Shop& shop, std::string_view fro
         if (!value) return std::nullopt;
         s.*(kMoneyFigures[k].field) = *value;
     }
-    s.avg_bill = s.bills >= 1 ? s.net_sales / s.bills : 0;
-    auto profit = minus(s.taxable, s.cost);
-    if (!profit) return std::nullopt;
-    s.profit = *profit;
+    if (!derive_figures(s)) return std::nullopt;
     for (auto& m : modes) {
         if (m.payments <= 0) continue;  // a mode only of bills that are not final
         auto amount = figure(m.sum);
         if (!amount) return std::nullopt;
         s.by_mode.push_back(ModeTotal{std::move(m.mode), *amount});
     }
-    std::sort(s.by_mode.begin(), s.by_mode.end(), [](const ModeTotal& a, const ModeTotal& b) {
-        return a.amount != b.amount ? a.amount > b.amount : a.mode < b.mode;
-    });
+    order_modes(s.by_mode);
     return s;
 }
 
