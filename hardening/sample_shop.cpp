@@ -12,6 +12,13 @@ namespace zpos::hardening {
 
 namespace {
 
+// One sub-command call of the recipe; "<today>" in the arguments stands for
+// today's date.
+struct SampleStep {
+    std::string_view cmd;
+    std::string_view args;
+};
+
 constexpr SampleStep kSteps[] = {
     {"save_settings",
      R"({"settings":{"shop_name":"Corner Store","legal_name":"Corner Store Pvt Ltd","address":"1 Market Road\nPune",)"
@@ -76,8 +83,6 @@ NewShop sample_form() {
 }
 
 }  // namespace
-
-std::span<const SampleStep> sample_steps() { return kSteps; }
 
 std::expected<Shop, std::string> make_sample_shop(db::Connection db) {
     auto shop = create_shop(std::move(db), sample_form());

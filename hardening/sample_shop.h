@@ -5,20 +5,12 @@
 #pragma once
 
 #include <expected>
-#include <span>
 #include <string>
 #include <string_view>
 
 #include "shop/shop.h"
 
 namespace zpos::hardening {
-
-// One sub-command call of the recipe; "<today>" in the arguments stands for
-// today's date.
-struct SampleStep {
-    std::string_view cmd;
-    std::string_view args;
-};
 
 // What the shop holds after the recipe, by id (the matrix's good arguments
 // name them): outlets 1 "M" and 2 "B"; users 1 Asha (owner, PIN 1234) and 2
@@ -29,7 +21,6 @@ struct SampleStep {
 // (walk-in) at counter "1";
 // return 3 against sale 1, refunded as store credit; held bill 1; a UPI id,
 // so the QR code is drawn.
-std::span<const SampleStep> sample_steps();
 
 // The owner's PIN, for a login the case itself makes.
 inline constexpr std::string_view kSampleOwner = "Asha";

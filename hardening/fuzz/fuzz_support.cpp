@@ -48,7 +48,6 @@ void check(bool ok, std::string_view what, std::string_view detail) {
 
 void set_input_name(std::string name) { input_name = std::move(name); }
 
-bool marking() { return marking_on; }
 void set_marking(bool on) { marking_on = on; }
 
 std::string marked(std::string text) {
@@ -139,12 +138,6 @@ Shop made_sample_shop() {
 
 SampleShop::SampleShop() : pristine_(made_sample_shop()), working_{memory_database(), pristine_.user} {
     copy_database(pristine_.db, working_.db);
-}
-
-Shop& SampleShop::restore() {
-    copy_database(pristine_.db, working_.db);
-    working_.user = pristine_.user;
-    return working_;
 }
 
 void check_no_transaction(Shop& shop, std::string_view after) {

@@ -58,7 +58,6 @@ void set_input_name(std::string name);
 
 // Whether the texts a target passes on carry the SQL marker. Only the
 // replay driver turns it on, for a second pass over each corpus.
-bool marking();
 void set_marking(bool on);
 // `text` with the marker after it while marking, else as it is.
 std::string marked(std::string text);
@@ -96,9 +95,6 @@ void copy_database(db::Connection& from, db::Connection& to);
 class SampleShop {
 public:
     SampleShop();
-    // The working copy made equal to the pristine one again, with the owner
-    // logged in.
-    Shop& restore();
     Shop& working() { return working_; }
     // The shop as made, never changed.
     Shop& pristine() { return pristine_; }

@@ -83,10 +83,6 @@ constexpr int kShortestLifeMs = 5;
 // Only a till that hangs on its way up waits this long.
 constexpr int kReadyTimeoutMs = 30000;
 
-void must_do(Result<void> done) {
-    if (!done) throw std::runtime_error(done.error().text());
-}
-
 void exec(Shop& shop, std::string_view sql) {
     if (auto r = Result<void>(shop.db.exec(sql)); !r)
         throw std::runtime_error(r.error().text() + " in " + std::string(sql));
@@ -188,7 +184,7 @@ Before lay_out_shop(const std::filesystem::path& file) {
     settings.points_per_100 = kPointsPer100;
     settings.point_value = kPointValue;
     settings.require_day_open = true;
-    must_do(save_settings(shop, settings));
+    must(save_settings(shop, settings));
 
     // The return that issued the store credit.
     exec(shop, fmt::format("INSERT INTO bills(kind,outlet_id,counter,number,fy,seq,date,user,tax_mode,gross,discount,"
@@ -200,7 +196,7 @@ Before lay_out_shop(const std::filesystem::path& file) {
                            kStoreCredit, shop.db.last_insert_rowid()));
 
     for (const auto outlet : kOutlets) must(open_day(shop, outlet, kCounter, kDates[0], 0));
-    must_do(start_using(shop));
+    must(start_using(shop));
     for (const auto& c : customers)
         before.points[c.id] = test::int_of(shop.db, fmt::format("SELECT points FROM customers WHERE id={}", c.id));
     return before;

@@ -60,54 +60,51 @@ TEST_F(SalesDaysTest, AnswerWhatTheBillsAnswerThroughEveryChange) {
     const struct {
         const char* what;
         std::function<void()> change;
+        bool known;  // every total still known, so the totals answer
     } steps[] = {
-        {"the trade as it is", [] {}},
+        {"the trade as it is", [] {}, true},
         {"a sale at each outlet",
          [&] {
              sell("2025-05-03", "12:00:00", 1, R"({"lines":[[1,null,null,"",2000]],"payments":[["upi",23600,""]]})");
              sell("2025-05-03", "12:05:00", branch, R"({"lines":[[3,null,null,"",1000]]})");
-         }},
+         },
+         true},
         {"a return of a whole sale",
          [&] {
              write_return(walk_in.id, "2025-05-21", "10:00:00", {{line_id(walk_in, 1), 1000}}, "voucher");
-         }},
-        {"a sale cancelled", [&] { cancel(b2b_intra.id); }},
+         },
+         true},
+        {"a sale cancelled", [&] { cancel(b2b_intra.id); }, true},
         {"a payment's amount and mode changed",
-         [&] { exec(fmt::format("UPDATE payments SET amount=amount-100,mode='card' WHERE bill_id={}", walk_in.id)); }},
+         [&] { exec(fmt::format("UPDATE payments SET amount=amount-100,mode='card' WHERE bill_id={}", walk_in.id)); },
+         true},
         {"a payment moved to a bill of another day and outlet",
          [&] {
              exec(fmt::format("UPDATE payments SET bill_id={} WHERE id=(SELECT MIN(id) FROM payments WHERE bill_id={})",
                               b2b_inter.id, walk_in.id));
-         }},
+         },
+         true},
         {"a payment replaced in place",
          [&] {
              exec(
                  fmt::format("INSERT OR REPLACE INTO payments(id,bill_id,mode,amount) SELECT MIN(id),{0},'upi',5 "
                              "FROM payments WHERE bill_id={0}",
                              b2b_intra.id));
-         }},
+         },
+         true},
         {"a payment's id given to another, which it replaces",
          [&] {
              exec(
                  fmt::format("UPDATE OR REPLACE payments SET id=(SELECT MIN(id) FROM payments WHERE bill_id={0}) "
                              "WHERE id=(SELECT MAX(id) FROM payments WHERE bill_id={0})",
                              b2b_intra.id));
-         }},
-        {"a bill replaced by itself",
-         [&] { exec(fmt::format("INSERT OR REPLACE INTO bills SELECT * FROM bills WHERE id={}", before.id)); }},
-        {"a payment deleted", [&] { exec(fmt::format("DELETE FROM payments WHERE bill_id={}", b2b_inter.id)); }},
+         },
+         true},
+        {"a payment deleted", [&] { exec(fmt::format("DELETE FROM payments WHERE bill_id={}", b2b_inter.id)); }, true},
         {"a bill's money changed",
-         [&] { exec(fmt::format("UPDATE bills SET total=total+7,cess=5 WHERE id={}", small_inter.id)); }},
-        {"a bill moved to another day",
-         [&] { exec(fmt::format("UPDATE bills SET date='2025-05-20' WHERE id={}", small_inter.id)); }},
+         [&] { exec(fmt::format("UPDATE bills SET total=total+7,cess=5 WHERE id={}", small_inter.id)); }, true},
         {"a bill neither final nor cancelled",
-         [&] { exec(fmt::format("UPDATE bills SET status='held' WHERE id={}", large_inter.id)); }},
-        {"an amount that is not a whole number",
-         [&] { exec(fmt::format("UPDATE payments SET amount=1.5 WHERE bill_id={}", walk_in.id)); }},
-        {"a cess past 64 bits on a day",
-         [&] { exec("UPDATE bills SET cess=9223372036854775807 WHERE date='2025-05-03'"); }},
-        {"the sum refused",
-         [&] { exec("UPDATE bills SET cess=9223372036854775807 WHERE date BETWEEN '2025-05-01' AND '2025-05-02'"); }},
+         [&] { exec(fmt::format("UPDATE bills SET status='held' WHERE id={}", large_inter.id)); }, true},
         {"bills deleted with their payments",
          [&] {
              exec("DELETE FROM store_credits");
@@ -117,19 +114,34 @@ TEST_F(SalesDaysTest, AnswerWhatTheBillsAnswerThroughEveryChange) {
              exec("UPDATE bills SET original_bill_id=NULL");
              exec("DELETE FROM bill_lines WHERE bill_id IN (SELECT id FROM bills WHERE date='2025-05-03')");
              exec("DELETE FROM bills WHERE date='2025-05-03'");
-         }},
+         },
+         true},
+        // From here on some total is left unknown, and the bills answer.
+        {"a bill replaced by itself",
+         [&] { exec(fmt::format("INSERT OR REPLACE INTO bills SELECT * FROM bills WHERE id={}", before.id)); }, false},
+        {"a bill moved to another day",
+         [&] { exec(fmt::format("UPDATE bills SET date='2025-05-20' WHERE id={}", small_inter.id)); }, false},
+        {"an amount that is not a whole number",
+         [&] { exec(fmt::format("UPDATE payments SET amount=1.5 WHERE bill_id={}", walk_in.id)); }, false},
+        {"a cess past 64 bits on a day, a cancelled bill's among them",
+         [&] { exec("UPDATE bills SET cess=9223372036854775807 WHERE date='2025-05-02'"); }, false},
         // Only a file changed with its foreign keys off can hold these.
         {"a bill's id changed through the name rowid",
          [&] {
              exec("PRAGMA foreign_keys=OFF");
              exec(fmt::format("UPDATE bills SET rowid=99999 WHERE id={}", return_b2b));
-         }},
+         },
+         false},
         {"a payment naming a bill by a number that is not whole",
-         [&] { exec(fmt::format("INSERT INTO payments(bill_id,mode,amount) VALUES({}.5,'cash',1)", walk_in.id)); }},
+         [&] { exec(fmt::format("INSERT INTO payments(bill_id,mode,amount) VALUES({}.5,'cash',1)", walk_in.id)); },
+         false},
+        {"the sum refused",
+         [&] { exec("UPDATE bills SET cess=9223372036854775807 WHERE kind='sale' AND status='final'"); }, false},
     };
     for (const auto& step : steps) {
         step.change();
         EXPECT_EQ(disagreeing(), "") << step.what;
+        EXPECT_TRUE(!step.known || unknown_days() == 0) << step.what << ": a total left unknown";
     }
 }
 

@@ -426,18 +426,25 @@ const std::vector<Addition>& running_totals() {
     return all;
 }
 
+// The condition on a group under which the exact sums of the positive and
+// of the negative values of `value` cannot overflow: all are whole numbers
+// and each sum, judged first in floating point, is within 64 bits with room
+// to spare.
+std::string plainly_summable(std::string_view value) {
+    return fmt::format("SUM(typeof({0})<>'integer')=0 AND total(max({0},0))<9.0e18 AND total(min({0},0))>-9.0e18",
+                       value);
+}
+
 // Fills the totals of a file that had ledger rows before it had them: the
-// exact sums where the positive and the negative amounts of a key each sum
-// within 64 bits (judged first in floating point, with room to spare, so
-// the exact sums cannot overflow), unknown elsewhere.
+// exact sums where the positive and the negative amounts of a key are
+// plainly summable, unknown elsewhere.
 std::vector<std::string> fill_running_totals() {
     std::vector<std::string> out;
     for (const auto& t : kTotals) {
         out.push_back(fmt::format(
             "INSERT INTO {0}({1},up,down) SELECT {1},SUM(max({3},0)),SUM(min({3},0)) FROM {2} WHERE ({1}) IN "
-            "(SELECT {1} FROM {2} GROUP BY {1} HAVING SUM(typeof({3})<>'integer')=0 AND total(max({3},0))<9.0e18 "
-            "AND total(min({3},0))>-9.0e18) GROUP BY {1}",
-            t.table, t.keys, t.ledger, t.amount));
+            "(SELECT {1} FROM {2} GROUP BY {1} HAVING {4}) GROUP BY {1}",
+            t.table, t.keys, t.ledger, t.amount, plainly_summable(t.amount)));
         out.push_back(fmt::format("INSERT OR IGNORE INTO {0}({1},up,down) SELECT {1},NULL,NULL FROM {2} GROUP BY {1}",
                                   t.table, t.keys, t.ledger));
     }
@@ -563,10 +570,7 @@ std::vector<std::string> fill_sales_days() {
     for (const auto column : kDailySummedColumns) {
         columns += fmt::format(",{0}_up,{0}_down", column);
         sums += fmt::format(",SUM(max({0},0)),SUM(min({0},0))", column);
-        safe += fmt::format(
-            " AND SUM(typeof({0})<>'integer')=0 AND total(max({0},0))<9.0e18 AND "
-            "total(min({0},0))>-9.0e18",
-            column);
+        safe += " AND " + plainly_summable(column);
         nulls += ",NULL,NULL";
     }
     return {
@@ -577,12 +581,12 @@ std::vector<std::string> fill_sales_days() {
         fmt::format("INSERT OR IGNORE INTO sales_days(outlet_id,date,kind,bills{0}) "
                     "SELECT outlet_id,date,kind,COUNT(*){1} FROM bills GROUP BY 1,2,3",
                     columns, nulls),
-        "INSERT INTO sales_day_modes(outlet_id,date,kind,mode,payments,up,down) "
-        "SELECT b.outlet_id,b.date,b.kind,p.mode,COUNT(*),SUM(max(p.amount,0)),SUM(min(p.amount,0)) "
-        "FROM payments p JOIN bills b ON b.id=p.bill_id WHERE (b.outlet_id,b.date,b.kind,p.mode) IN "
-        "(SELECT b.outlet_id,b.date,b.kind,p.mode FROM payments p JOIN bills b ON b.id=p.bill_id GROUP BY 1,2,3,4 "
-        "HAVING SUM(typeof(p.amount)<>'integer' OR typeof(p.mode)<>'text')=0 AND total(max(p.amount,0))<9.0e18 "
-        "AND total(min(p.amount,0))>-9.0e18) GROUP BY 1,2,3,4",
+        fmt::format("INSERT INTO sales_day_modes(outlet_id,date,kind,mode,payments,up,down) "
+                    "SELECT b.outlet_id,b.date,b.kind,p.mode,COUNT(*),SUM(max(p.amount,0)),SUM(min(p.amount,0)) "
+                    "FROM payments p JOIN bills b ON b.id=p.bill_id WHERE (b.outlet_id,b.date,b.kind,p.mode) IN "
+                    "(SELECT b.outlet_id,b.date,b.kind,p.mode FROM payments p JOIN bills b ON b.id=p.bill_id "
+                    "GROUP BY 1,2,3,4 HAVING {} AND SUM(typeof(p.mode)<>'text')=0) GROUP BY 1,2,3,4",
+                    plainly_summable("p.amount")),
         "INSERT OR IGNORE INTO sales_day_modes(outlet_id,date,kind,mode,payments,up,down) "
         "SELECT b.outlet_id,b.date,b.kind,p.mode,COUNT(*),NULL,NULL FROM payments p JOIN bills b ON b.id=p.bill_id "
         "GROUP BY 1,2,3,4",
@@ -626,29 +630,11 @@ Result<bool> all_in_schema(db::Connection& db, const Additions& additions) {
     return true;
 }
 
-// Makes what a file lacks of the later additions. The search texts are made
-// whole or not at all: with any part of them missing, rows may have changed
-// unseen, so they are made afresh and filled from the rows.
-Result<void> add_missing(db::Connection& db) {
-    for (const auto& index : kLaterIndexes) {
-        ZPOS_LET(bool there, in_schema(db, index.name));
-        if (!there) ZPOS_TRY(db.exec(index.sql));
-    }
-    ZPOS_LET(bool whole, all_in_schema(db, search_texts()));
-    if (whole) return {};
-    for (const auto& part : search_texts()) {
-        const bool trigger = part.sql.starts_with("CREATE TRIGGER");
-        ZPOS_TRY(db.exec(fmt::format("DROP {} IF EXISTS {}", trigger ? "TRIGGER" : "TABLE", part.name)));
-    }
-    for (const auto& part : search_texts()) ZPOS_TRY(db.exec(part.sql));
-    return db.exec(fill_search_texts());
-}
-
-// The running totals and the daily sales totals likewise: with any part
-// missing, rows may have changed unseen, so all its parts are made afresh
-// and filled from the rows they total.
-Result<void> add_missing_totals(db::Connection& db, const std::vector<Addition>& parts,
-                                const std::vector<std::string>& fills) {
+// Makes a group of additions that must be whole or not at all: with any
+// part of it missing, rows may have changed unseen, so all its parts are
+// made afresh and filled from the rows they cover.
+Result<void> remake_if_partial(db::Connection& db, const std::vector<Addition>& parts,
+                               const std::vector<std::string>& fills) {
     ZPOS_LET(bool whole, all_in_schema(db, parts));
     if (whole) return {};
     for (const auto& part : parts) {
@@ -658,6 +644,19 @@ Result<void> add_missing_totals(db::Connection& db, const std::vector<Addition>&
     for (const auto& part : parts) ZPOS_TRY(db.exec(part.sql));
     for (const auto& fill : fills) ZPOS_TRY(db.exec(fill));
     return {};
+}
+
+// Makes what a file lacks of the later additions: each missing index, and
+// the search texts, the running totals and the daily sales totals each
+// whole.
+Result<void> add_missing(db::Connection& db) {
+    for (const auto& index : kLaterIndexes) {
+        ZPOS_LET(bool there, in_schema(db, index.name));
+        if (!there) ZPOS_TRY(db.exec(index.sql));
+    }
+    ZPOS_TRY(remake_if_partial(db, search_texts(), {fill_search_texts()}));
+    ZPOS_TRY(remake_if_partial(db, running_totals(), fill_running_totals()));
+    return remake_if_partial(db, sales_days(), fill_sales_days());
 }
 
 }  // namespace
@@ -686,8 +685,6 @@ Result<void> start_using(Shop& shop) {
     if (indexed && searchable && totalled && days) return {};
     ZPOS_LET(auto tx, db::Transaction::begin(shop.db));
     ZPOS_TRY(add_missing(shop.db));
-    ZPOS_TRY(add_missing_totals(shop.db, running_totals(), fill_running_totals()));
-    ZPOS_TRY(add_missing_totals(shop.db, sales_days(), fill_sales_days()));
     return tx.commit();
 }
 

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include <gtest/gtest.h>
 
@@ -61,12 +62,12 @@ inline NewShop india_shop() {
                    .outlet_name = "Main shop"};
 }
 
-// The value, or an exception carrying the error's display text (which the
-// test framework reports as the failure).
+// The value (nothing for a void result), or an exception carrying the
+// error's display text (which the test framework reports as the failure).
 template <typename T>
 T must(Result<T> result) {
     if (!result) throw std::runtime_error(result.error().text());
-    return std::move(*result);
+    if constexpr (!std::is_void_v<T>) return std::move(*result);
 }
 template <typename T>
 T must(sql::Result<T> result) {

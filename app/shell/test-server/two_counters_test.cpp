@@ -70,10 +70,6 @@ DraftLine line_of(std::int64_t item_id, std::int64_t qty) {
     return line;
 }
 
-void done(Result<void> result) {
-    if (!result) throw std::runtime_error(result.error().text());
-}
-
 // One counter: a test server with its own data folder, the shop file open
 // and the owner logged in.
 class Counter {
@@ -139,11 +135,11 @@ protected:
         auto settings = must(load_settings(*shop_));
         settings.allow_negative_stock = false;
         settings.require_day_open = true;
-        done(save_settings(*shop_, settings));
+        must(save_settings(*shop_, settings));
         soap_ = add_item("Soap");
         last_ = add_item("Last Tin");
-        done(adjust_stock(*shop_, kOutlet, units_of(soap_, 1'000'000'000), today(), "count"));
-        done(start_using(*shop_));
+        must(adjust_stock(*shop_, kOutlet, units_of(soap_, 1'000'000'000), today(), "count"));
+        must(start_using(*shop_));
         for (const char* counter : {"1", "2"}) must(open_day(*shop_, kOutlet, counter, today(), 0));
 
         first_.emplace(dir_.path() / "first", file_, "1");
@@ -242,7 +238,7 @@ TEST_F(TwoCounters, TakeEachDocumentOnceAndRefuseTheOtherInItsOwnWords) {
 
     // The last unit of an item, sold at both counters.
     for (int round = 0; round < kRounds; ++round) {
-        done(adjust_stock(*shop_, kOutlet, units_of(last_, 1000), today(), "found one"));
+        must(adjust_stock(*shop_, kOutlet, units_of(last_, 1000), today(), "found one"));
         auto sell = [&](Counter* c) {
             return [&, c] { return c->pos("finalise_bill", {{"draft", draft_of(c->counter(), last_, 1000)}}); };
         };
@@ -397,7 +393,7 @@ TEST_F(TwoCounters, TakeEachDocumentOnceAndRefuseTheOtherInItsOwnWords) {
         std::thread release([&] {
             std::this_thread::sleep_for(kLockHeld);
             released = std::chrono::steady_clock::now();
-            done(tx.commit());
+            must(tx.commit());
         });
         auto sell = [&](Counter* c) {
             return [&, c] { return c->pos("finalise_bill", {{"draft", draft_of(c->counter(), soap_, 1000)}}); };
