@@ -10,6 +10,7 @@
 #include "base/rows.h"
 #include "base/text.h"
 #include "items/item.h"
+#include "items/stock.h"
 #include "shop/settings.h"
 
 namespace zpos {
@@ -415,10 +416,7 @@ Result<std::vector<SearchRow>> search_items(Shop& shop, std::string_view text_in
     // Stock only for the rows answered: a sum over the ledger for every
     // match would cost more than the whole search.
     for (SearchRow& r : out) {
-        ZPOS_LET(auto st, shop.db.prepare("SELECT COALESCE(SUM(qty),0) FROM stock_moves WHERE item_id=?1 AND "
-                                          "variant_id=?2 AND (?3=0 OR outlet_id=?3)"));
-        st.bind(1, r.item_id).bind(2, r.variant_id).bind(3, outlet_id);
-        ZPOS_LET(r.stock, st.one_int64());
+        ZPOS_LET(r.stock, stock_on_hand(shop, r.item_id, r.variant_id, outlet_id));
     }
     return out;
 }
